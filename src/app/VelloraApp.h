@@ -121,8 +121,6 @@ public:
     // global shortcuts.
     HotKeyRoute hotKeyRoute() const { return m_hotKeyRoute; }
     void setHotKeyRoute(HotKeyRoute route);
-    // The commands a desktop's own keyboard settings run to start a capture.
-    static QStringList captureCommands();
 
     // Arguments handed over by a later start: `--capture` and `--capture-polish`
     // start a capture, anything else brings the settings forward.

@@ -8,8 +8,6 @@
 #include "VelloraPreferences.h"
 
 #include <QAction>
-#include <QCoreApplication>
-#include <QDir>
 
 void VelloraApp::installHotKey()
 {
@@ -104,14 +102,6 @@ void VelloraApp::setHotKeyRoute(HotKeyRoute route)
         return;
     m_hotKeyRoute = route;
     emit hotKeyRouteChanged(route);
-}
-
-QStringList VelloraApp::captureCommands()
-{
-    QString program = QDir::toNativeSeparators(QCoreApplication::applicationFilePath());
-    if (program.contains(u' ') || program.contains(u'\''))
-        program = u'\'' + program.replace(u'\'', QStringLiteral("'\\''")) + u'\'';
-    return {program + QStringLiteral(" --capture"), program + QStringLiteral(" --capture-polish")};
 }
 
 void VelloraApp::releaseHotKey()

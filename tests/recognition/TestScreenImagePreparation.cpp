@@ -481,7 +481,7 @@ private slots:
     // A photograph's grain holds light shapes in rows that pass for faint
     // words; they stay as they are, or Tesseract spends its time on them.
     void aPhotoHoldsNoFaintText() {
-        const QImage photo(TestSupport::sourceDir() + "/tests/platform/data/photo-like-1600x900.jpg");
+        const QImage photo(TestSupport::sourceDir() + "/tests/recognition/data/photo-like-1600x900.jpg");
         QVERIFY(!photo.isNull());
         GreyImage image = ScreenImagePreparation::toGrey(photo);
         ScreenImagePreparation::makeBackgroundLight(image);

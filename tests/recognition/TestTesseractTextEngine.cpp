@@ -434,7 +434,7 @@ private slots:
         QFETCH(bool, traditionalReader);
         QFETCH(QString, truth);
         QFETCH(QString, otherForms);
-        const QImage image(TestSupport::sourceDir() + "/tests/platform/data/" + fixture);
+        const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
         QVERIFY(!image.isNull());
         TesseractTextEngine engine;
         engine.setTraditionalChineseFirst(traditionalReader);
@@ -595,7 +595,7 @@ private slots:
         TesseractTextEngineOptions options;
         options.timeLimit = std::chrono::milliseconds(400);
         TesseractTextEngine engine(options);
-        const QImage photo(TestSupport::sourceDir() + "/tests/platform/data/photo-like-1600x900.jpg");
+        const QImage photo(TestSupport::sourceDir() + "/tests/recognition/data/photo-like-1600x900.jpg");
         QVERIFY(!photo.isNull());
 
         const Result<QList<TextObservation>> page = engine.run(photo, settingsFor(allLanguages));

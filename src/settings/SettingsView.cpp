@@ -4,7 +4,6 @@
 #include "NativeAppearancePicker.h"
 #include "ScreenRegionCapture.h"
 #include "ShortcutRecorder.h"
-#include "VelloraApp.h"
 #include "VelloraAISettingsView.h"
 #include "VelloraCloudSettings.h"
 #include "VelloraLocalization.h"
@@ -301,7 +300,7 @@ QWidget *SettingsView::buildGeneralTab() {
     m_shortcutRoute = new SettingsCaption;
     m_shortcutRoute->setObjectName(QStringLiteral("shortcutRoute"));
     m_shortcutRoute->setWordWrap(true);
-    m_captureCommands = new QLabel(VelloraApp::captureCommands().join(u'\n'));
+    m_captureCommands = new QLabel(captureCommands().join(u'\n'));
     m_captureCommands->setObjectName(QStringLiteral("captureCommands"));
     m_captureCommands->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     m_captureCommands->setTextInteractionFlags(Qt::TextSelectableByMouse);

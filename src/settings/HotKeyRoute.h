@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QStringList>
+
 // How the capture hot key reaches the application on this desktop.
 enum class HotKeyRoute {
     // X11: the application grabs the combination itself.
@@ -10,3 +12,8 @@ enum class HotKeyRoute {
     // `vellora --capture`, which the running instance answers.
     DesktopSettings,
 };
+
+// The commands a desktop's own keyboard settings run to start a capture in the
+// running application: this executable's full path with `--capture` and with
+// `--capture-polish`, quoted for a shell where the path needs it.
+QStringList captureCommands();

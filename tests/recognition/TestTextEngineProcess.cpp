@@ -185,7 +185,7 @@ private slots:
         QFETCH(QString, fixture);
         QFETCH(bool, traditionalReader);
         QFETCH(QString, truth);
-        const QImage image(TestSupport::sourceDir() + "/tests/platform/data/" + fixture);
+        const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
         QVERIFY(!image.isNull());
         TextEngineProcess engine(serviceOptions());
         engine.setTraditionalChineseFirst(traditionalReader);

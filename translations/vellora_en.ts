@@ -646,5 +646,37 @@
         <source>更新包校验值无效。</source>
         <translation>The update checksum is invalid.</translation>
     </message>
+    <message>
+        <source>已与其它设备的更改合并；两边都改过的设置保留了较新的更改。</source>
+        <translation>Synced; merged with changes from another computer, keeping the newer change where both changed a setting.</translation>
+    </message>
+    <message>
+        <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
+        <translation>Synced from the cloud drive; ignored values this version can't use: %@</translation>
+    </message>
+    <message>
+        <source>云盘中没有配置文件，稍后会用本机的设置重新创建。</source>
+        <translation>There's no settings file in the cloud drive; it will be made again from this computer's settings shortly.</translation>
+    </message>
+    <message>
+        <source>无法监视云盘中的配置文件；其它设备的更改会定时检查。</source>
+        <translation>Synced, but the settings file can't be watched; changes from other computers are checked every few seconds.</translation>
+    </message>
+    <message>
+        <source>设置同步已暂停：配置文件有冲突的副本</source>
+        <translation>Settings sync paused: the settings file has conflicting copies</translation>
+    </message>
+    <message>
+        <source>有设置更改未能同步到云盘</source>
+        <translation>Some settings changes haven't reached the cloud drive</translation>
+    </message>
+    <message>
+        <source>在文件管理器中只保留一份 config.json，同步会自动继续。</source>
+        <translation>Keep one copy of config.json in your file manager; sync then carries on by itself.</translation>
+    </message>
+    <message>
+        <source>打开设置查看原因。</source>
+        <translation>Open Settings to see why.</translation>
+    </message>
 </context>
 </TS>

@@ -93,5 +93,9 @@
         <source>请包含 ⌘、⌃ 或 ⌥，避免覆盖普通输入</source>
         <translation>请包含 Super、Ctrl 或 Alt，避免覆盖普通输入</translation>
     </message>
+    <message>
+        <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
+        <translation>已从云盘同步；忽略了无法使用的值：%@</translation>
+    </message>
 </context>
 </TS>

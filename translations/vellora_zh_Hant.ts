@@ -645,5 +645,37 @@
         <source>更新包校验值无效。</source>
         <translation>更新套件檢查碼無效。</translation>
     </message>
+    <message>
+        <source>已与其它设备的更改合并；两边都改过的设置保留了较新的更改。</source>
+        <translation>已與其他裝置的變更合併；兩邊都改過的設定保留了較新的變更。</translation>
+    </message>
+    <message>
+        <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
+        <translation>已從雲端硬碟同步；忽略了無法使用的值：%@</translation>
+    </message>
+    <message>
+        <source>云盘中没有配置文件，稍后会用本机的设置重新创建。</source>
+        <translation>雲端硬碟中沒有設定檔，稍後會用這台電腦的設定重新建立。</translation>
+    </message>
+    <message>
+        <source>无法监视云盘中的配置文件；其它设备的更改会定时检查。</source>
+        <translation>已同步，但無法監看雲端硬碟中的設定檔；其他裝置的變更會定時檢查。</translation>
+    </message>
+    <message>
+        <source>设置同步已暂停：配置文件有冲突的副本</source>
+        <translation>設定同步已暫停：設定檔有衝突的副本</translation>
+    </message>
+    <message>
+        <source>有设置更改未能同步到云盘</source>
+        <translation>有設定變更未能同步到雲端硬碟</translation>
+    </message>
+    <message>
+        <source>在文件管理器中只保留一份 config.json，同步会自动继续。</source>
+        <translation>在檔案管理員中只保留一份 config.json，同步會自動繼續。</translation>
+    </message>
+    <message>
+        <source>打开设置查看原因。</source>
+        <translation>開啟設定查看原因。</translation>
+    </message>
 </context>
 </TS>

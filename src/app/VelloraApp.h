@@ -78,6 +78,8 @@ public:
     void installApplicationMenu();
     // Translates every menu title into the current interface language.
     void localizeMenus();
+    // Shows or hides the status menu's sync-problem row; `announce` adds a toast when it appears.
+    void updateCloudNotice(bool announce);
     // A change of the interface language: Qt's own texts, then the menus.
     void applyLanguage();
     // Shows or hides the tray icon (and the settings window's task-bar entry).
@@ -103,6 +105,8 @@ public:
     // The status menu's status line and shortcut line.
     QAction *messageAction() const { return m_messageAction; }
     QAction *shortcutAction() const { return m_shortcutAction; }
+    // The status menu's row that tells of a settings-sync problem; hidden while there is none.
+    QAction *cloudNoticeAction() const { return m_cloudNoticeAction; }
 
     // Brings the hot-key registration in line with the shortcut preference. A
     // combination that is taken keeps the previous one working (written back to
@@ -214,6 +218,7 @@ private:
     QAction *m_polishAction;
     QAction *m_messageAction;
     QAction *m_shortcutAction;
+    QAction *m_cloudNoticeAction;
 
     bool m_captureInProgress = false;
     bool m_polishAfterCapture = false;

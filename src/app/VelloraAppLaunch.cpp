@@ -71,6 +71,10 @@ void VelloraApp::applicationDidFinishLaunching()
         self->applyUpdaterLanguages();
         self->applyLanguage();
     });
+    // A sync problem that needs the user shows in the status menu, and once as a toast:
+    // the settings window, where the status line is, is usually closed.
+    connect(&cloud(), &VelloraCloudSettings::noticeChanged, this, [this] { updateCloudNotice(true); });
+    connect(m_cloudNoticeAction, &QAction::triggered, this, [this] { emit settingsRequested(0); });
     cloud().startIfEnabled();
 
     m_colorScheme = std::make_unique<AppColorScheme>();
@@ -172,6 +176,7 @@ void VelloraApp::installStatusMenu()
     m_statusMenu->addAction(m_polishAction);
     m_statusMenu->addAction(m_messageAction);
     m_statusMenu->addAction(m_shortcutAction);
+    m_statusMenu->addAction(m_cloudNoticeAction);
     m_statusMenu->addSeparator();
     const auto command = [this](const char *role, const QKeySequence &shortcut) {
         QAction *action = m_statusMenu->addAction(QString());
@@ -234,6 +239,7 @@ void VelloraApp::installApplicationMenu()
 void VelloraApp::localizeMenus()
 {
     showStatus(m_currentStatus);
+    updateCloudNotice(false);
     m_captureAction->setText(translated(QStringLiteral("选区识字并复制")));
     m_polishAction->setText(translated(QStringLiteral("选区识字并 AI 润色")));
     updateShortcutLine();
@@ -266,6 +272,20 @@ void VelloraApp::localizeMenus()
     }
     if (m_settingsWindow && m_settingsWindow->window())
         m_settingsWindow->window()->setWindowTitle(translated(QStringLiteral("Vellora 设置")));
+}
+
+void VelloraApp::updateCloudNotice(bool announce)
+{
+    const QString notice = m_cloud ? m_cloud->notice() : QString();
+    const bool shown = m_cloudNoticeAction->isVisible();
+    m_cloudNoticeAction->setVisible(!notice.isEmpty());
+    if (notice.isEmpty())
+        return;
+    m_cloudNoticeAction->setText(translated(notice) + QStringLiteral("…"));
+    // A toast over a capture's progress or result would hide it; the row stays either way.
+    if (announce && !shown && !m_toast->showingProgress() && !m_captureInProgress)
+        m_toast->show(translated(notice), translated(m_cloud->noticeAdvice()),
+                      ToastSymbol::ExclamationmarkTriangleFill, VelloraToast::warningColor(), false);
 }
 
 void VelloraApp::installInterfaceLanguage()

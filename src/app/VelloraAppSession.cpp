@@ -45,6 +45,7 @@ VelloraApp::VelloraApp(const Services &services, QObject *parent)
     , m_polishAction(new QAction(this))
     , m_messageAction(new QAction(this))
     , m_shortcutAction(new QAction(this))
+    , m_cloudNoticeAction(new QAction(this))
     , m_currentStatus(QStringLiteral("就绪"))
     , m_hotKeyRoute(services.hotKeys ? HotKeyRoute::KeyGrab : HotKeyRoute::DesktopSettings)
 {
@@ -55,6 +56,8 @@ VelloraApp::VelloraApp(const Services &services, QObject *parent)
     m_messageAction->setEnabled(false);
     m_shortcutAction->setObjectName(QStringLiteral("shortcutAction"));
     m_shortcutAction->setEnabled(false);
+    m_cloudNoticeAction->setObjectName(QStringLiteral("cloudNoticeAction"));
+    m_cloudNoticeAction->setVisible(false);
     m_captureAction->setText(translated(QStringLiteral("选区识字并复制")));
     m_polishAction->setText(translated(QStringLiteral("选区识字并 AI 润色")));
     m_messageAction->setText(statusText());

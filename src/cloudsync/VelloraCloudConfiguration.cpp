@@ -1,7 +1,11 @@
 // config.json: the synced settings record and its exact bytes.
 #include "VelloraCloudSettings.h"
 
+#include "KeyCodeTable.h"
+#include "NativeAccentPalette.h"
 #include "VelloraLocalization.h"
+
+#include <QJsonObject>
 
 #include <nlohmann/json.hpp>
 
@@ -142,4 +146,119 @@ Result<VelloraCloudSettings::Configuration> VelloraCloudSettings::Configuration:
     result.language = *language;
     result.accentPalette = *accentPalette;
     return result;
+}
+
+const QStringList &VelloraCloudSettings::Configuration::settingNames() {
+    static const QStringList names{QStringLiteral("aiBaseURL"),       QStringLiteral("aiModel"),
+                                   QStringLiteral("polishPrompt"),    QStringLiteral("hideMenuBarIcon"),
+                                   QStringLiteral("hideDockIcon"),    QStringLiteral("shortcut"),
+                                   QStringLiteral("colorMode"),       QStringLiteral("language"),
+                                   QStringLiteral("accentPalette")};
+    return names;
+}
+
+QJsonValue VelloraCloudSettings::Configuration::setting(const QString &name) const {
+    if (name == u"aiBaseURL")
+        return aiBaseURL;
+    if (name == u"aiModel")
+        return aiModel;
+    if (name == u"polishPrompt")
+        return polishPrompt;
+    if (name == u"hideMenuBarIcon")
+        return hideMenuBarIcon;
+    if (name == u"hideDockIcon")
+        return hideDockIcon.value_or(!hideMenuBarIcon);
+    if (name == u"shortcut")
+        return shortcut.toJsonObject();
+    if (name == u"colorMode")
+        return colorMode;
+    if (name == u"language")
+        return language;
+    if (name == u"accentPalette")
+        return accentPalette;
+    return QJsonValue();
+}
+
+bool VelloraCloudSettings::Configuration::setSetting(const QString &name, const QJsonValue &value) {
+    if (name == u"hideMenuBarIcon" || name == u"hideDockIcon") {
+        if (!value.isBool())
+            return false;
+        if (name == u"hideMenuBarIcon")
+            hideMenuBarIcon = value.toBool();
+        else
+            hideDockIcon = value.toBool();
+        return true;
+    }
+    if (name == u"shortcut") {
+        const std::optional<CapturedShortcut> key = value.isObject()
+                                                        ? CapturedShortcut::fromJsonObject(value.toObject())
+                                                        : std::nullopt;
+        if (!key)
+            return false;
+        shortcut = *key;
+        return true;
+    }
+    QString *field = name == u"aiBaseURL"       ? &aiBaseURL
+                     : name == u"aiModel"       ? &aiModel
+                     : name == u"polishPrompt"  ? &polishPrompt
+                     : name == u"colorMode"     ? &colorMode
+                     : name == u"language"      ? &language
+                     : name == u"accentPalette" ? &accentPalette
+                                                : nullptr;
+    if (!field || !value.isString())
+        return false;
+    *field = value.toString();
+    return true;
+}
+
+QStringList VelloraCloudSettings::Configuration::unusableSettings() const {
+    QStringList unusable;
+    static const QStringList modes{QStringLiteral("system"), QStringLiteral("light"), QStringLiteral("dark")};
+    static const QStringList languages{QStringLiteral("system"), QStringLiteral("zh-Hans"), QStringLiteral("zh-Hant"),
+                                       QStringLiteral("en")};
+    if ((shortcut.modifiers & ~KeyCodeTable::MacModifierBits) != 0 || !KeyCodeTable::evdevFromMac(shortcut.keyCode))
+        unusable.append(QStringLiteral("shortcut"));
+    if (!modes.contains(colorMode))
+        unusable.append(QStringLiteral("colorMode"));
+    if (!languages.contains(language))
+        unusable.append(QStringLiteral("language"));
+    if (!NativeAccentPalette::fromRawValue(accentPalette))
+        unusable.append(QStringLiteral("accentPalette"));
+    return unusable;
+}
+
+VelloraCloudSettings::Merge VelloraCloudSettings::merge(const Configuration &local, const UnsyncedChanges &unsynced,
+                                                        const Configuration &file, qint64 fileChangedAt) {
+    Merge merged;
+    merged.settings = file;
+    merged.settings.hideDockIcon = file.hideDockIcon.value_or(!file.hideMenuBarIcon);
+    const QStringList unusable = file.unusableSettings();
+    for (const QString &name : Configuration::settingNames()) {
+        const QJsonValue here = local.setting(name);
+        const QJsonValue there = file.setting(name);
+        const auto change = unsynced.constFind(name);
+        bool keepLocal = false;
+        if (unusable.contains(name)) {
+            merged.ignored.append(name);
+            keepLocal = true;
+        } else if (change != unsynced.constEnd()) {
+            // The file still holds what the local change replaced (or already
+            // holds the local value): the other side did not touch the setting.
+            if (there == change->base || there == here) {
+                keepLocal = true;
+            } else {
+                // Both sides changed it: the more recent change wins; a tie goes to this side.
+                merged.changedOnBothSides.append(name);
+                keepLocal = change->changedAt >= fileChangedAt;
+            }
+        }
+        if (keepLocal && change != unsynced.constEnd() && there != here)
+            merged.needsWrite = true;
+        if (keepLocal) {
+            merged.settings.setSetting(name, here);
+        } else if (there != here) {
+            merged.fromFile.append(name);
+        }
+    }
+    return merged;
 }

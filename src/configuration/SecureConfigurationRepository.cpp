@@ -119,6 +119,18 @@ Result<QByteArray> SecureConfigurationRepository::readData(const QString &path, 
         return lock.error();
     if (const Result<void> clear = checkNoConflicts(path); !clear)
         return clear.error();
+    return readChecked(path);
+}
+
+Result<QByteArray> SecureConfigurationRepository::readKeptData(const QString &path,
+                                                               std::chrono::milliseconds lockTimeout) {
+    const Result<FileLock> lock = lockFolderOf(path, FileLock::Mode::Shared, lockTimeout);
+    if (!lock)
+        return lock.error();
+    return readChecked(path);
+}
+
+Result<QByteArray> SecureConfigurationRepository::readChecked(const QString &path) {
     struct stat status = {};
     if (::stat(QFile::encodeName(path).constData(), &status) != 0)
         return posixError(errno, path);

@@ -42,6 +42,10 @@ public:
     // (`conflict`), the file's size (a stat error, or `tooLarge`), the read.
     // Changes no repository.
     static Result<QByteArray> readData(const QString &path, std::chrono::milliseconds lockTimeout = defaultLockTimeout);
+    // readData() without the conflict check: what a sync client kept as the
+    // file while conflict copies wait for the user. Changes no repository.
+    static Result<QByteArray> readKeptData(const QString &path,
+                                           std::chrono::milliseconds lockTimeout = defaultLockTimeout);
     // readData() of this file, then adopt().
     Result<QByteArray> read();
     // Takes bytes the caller obtained as the file's current content (`tooLarge` above the limit).
@@ -74,6 +78,8 @@ public:
     static QString standardizedPath(const QString &path);
 
 private:
+    // The size check and the read, under a lock the caller holds.
+    static Result<QByteArray> readChecked(const QString &path);
     void setExpected(const QByteArray &data);
 
     QString m_path;

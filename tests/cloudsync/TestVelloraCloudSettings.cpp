@@ -4,6 +4,7 @@
 // in every case.
 #include "VelloraCloudSettings.h"
 
+#include "FileLock.h"
 #include "LibsecretSecretStore.h"
 #include "NativeAppAppearance.h"
 #include "SecureConfigurationFileMonitor.h"
@@ -14,7 +15,10 @@
 #include "VelloraPreferences.h"
 
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
+#include <QJsonArray>
+#include <QJsonDocument>
 #include <QElapsedTimer>
 #include <QRegularExpression>
 #include <QFile>
@@ -24,7 +28,12 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <cerrno>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 using Configuration = VelloraCloudSettings::Configuration;
 
@@ -63,6 +72,43 @@ Configuration otherSettings() {
     return other;
 }
 
+// While it lives, the process can open no file: the soft limit on
+// descriptors is lowered to the highest one in use and the gaps below are filled.
+class DescriptorsExhausted final {
+public:
+    DescriptorsExhausted() {
+        if (::getrlimit(RLIMIT_NOFILE, &m_saved) != 0)
+            return;
+        int highest = 0;
+        for (const QString &entry : QDir("/proc/self/fd").entryList(QDir::Files | QDir::System))
+            highest = std::max(highest, entry.toInt());
+        rlimit lowered = m_saved;
+        lowered.rlim_cur = rlim_t(highest) + 1;
+        if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
+            return;
+        for (;;) {
+            const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+            if (descriptor < 0)
+                break;
+            m_filled.append(descriptor);
+        }
+        m_active = errno == EMFILE;
+    }
+    ~DescriptorsExhausted() {
+        for (const int descriptor : m_filled)
+            ::close(descriptor);
+        ::setrlimit(RLIMIT_NOFILE, &m_saved);
+    }
+    DescriptorsExhausted(const DescriptorsExhausted &) = delete;
+    DescriptorsExhausted &operator=(const DescriptorsExhausted &) = delete;
+    bool active() const { return m_active; }
+
+private:
+    rlimit m_saved{};
+    QList<int> m_filled;
+    bool m_active = false;
+};
+
 constexpr char DefaultFile[] =
     "{\"version\":1,\"aiBaseURL\":\"https:\\/\\/api.deepseek.com\\/v1\",\"aiModel\":\"deepseek-v4-flash\","
     "\"polishPrompt\":\"PROMPT\",\"hideMenuBarIcon\":false,\"hideDockIcon\":true,"
@@ -80,19 +126,41 @@ class TestVelloraCloudSettings final : public QObject {
     std::unique_ptr<VelloraPreferences> m_preferences;
     std::unique_ptr<NativeAppAppearance> m_appearance;
     std::unique_ptr<VelloraCloudSettings> m_cloud;
+    // Every status the controller showed, in order.
+    QStringList m_statusHistory;
 
     QString cloudRoot() const { return m_dir->filePath("cloud"); }
+    QString folder() const { return cloudRoot() + "/Vellora"; }
+    QString syncthingCopy() const { return folder() + "/config.sync-conflict-20240101-101010-ABCDEFG.json"; }
+
+    // The controller's waits, short enough for a test and still in their order.
+    static VelloraCloudSettings::Timings shortTimings() {
+        VelloraCloudSettings::Timings timings;
+        timings.missingGrace = std::chrono::milliseconds(300);
+        timings.recreateDelay = std::chrono::milliseconds(700);
+        timings.recreateSpread = std::chrono::milliseconds(100);
+        timings.retryDelay = std::chrono::milliseconds(300);
+        timings.pollInterval = std::chrono::milliseconds(300);
+        timings.noticeDelay = std::chrono::milliseconds(800);
+        timings.staleDownload = std::chrono::milliseconds(5000);
+        return timings;
+    }
     QString file() const { return cloudRoot() + "/Vellora/config.json"; }
     QString backups() const { return m_dir->filePath("data/Vellora/Configuration Backups"); }
 
-    // The application's objects over a fresh defaults domain; `enabled` as stored.
-    void makeApplication(bool enabled = false) {
+    // The application's objects over a fresh defaults domain; `enabled` as
+    // stored. Without `enabled`, the objects of a next launch: the same
+    // defaults as the last session left them.
+    void makeApplication(std::optional<bool> enabled = false) {
         m_cloud.reset();
         m_appearance.reset();
         m_preferences.reset();
+        m_defaults.reset();
         m_defaults = std::make_unique<UserDefaults>(m_dir->filePath("Vellora.conf"));
-        m_defaults->setString("language", "zh-Hans");
-        m_defaults->setBoolean("iCloudSyncEnabled", enabled);
+        if (enabled) {
+            m_defaults->setString("language", "zh-Hans");
+            m_defaults->setBoolean("iCloudSyncEnabled", *enabled);
+        }
         m_preferences = std::make_unique<VelloraPreferences>(*m_defaults, m_store, false, QStringList());
         m_appearance = std::make_unique<NativeAppAppearance>(NativeAccentPalette::Violet, "vellora.accentPalette",
                                                              *m_defaults, VelloraIcon::image);
@@ -100,6 +168,10 @@ class TestVelloraCloudSettings final : public QObject {
         locations.cloudDriveCandidates = {m_dir->filePath("missing"), cloudRoot()};
         locations.backupFolder = backups();
         m_cloud = std::make_unique<VelloraCloudSettings>(*m_preferences, *m_appearance, *m_defaults, locations);
+        m_cloud->setTimings(shortTimings());
+        m_statusHistory.clear();
+        connect(m_cloud.get(), &VelloraCloudSettings::statusChanged, this,
+                [this] { m_statusHistory.append(m_cloud->status()); });
         // As the application connects them.
         VelloraCloudSettings *cloud = m_cloud.get();
         m_preferences->setOnConfigurationChange([cloud] { cloud->save(); });
@@ -307,9 +379,10 @@ private slots:
         QTest::newRow("a newer version") << "version 2"
                                          << "" << false << "iCloud 配置不可用：配置文件的格式不正确。"
                                          << "version 2" << false;
+        // Sync goes on and waits for the user to keep one copy (switchingOnDuringAConflict).
         QTest::newRow("a conflict") << "conflict"
-                                    << "" << false
-                                    << "iCloud 配置不可用：iCloud 配置存在冲突版本，请在访达中处理后重新加载。"
+                                    << "" << true
+                                    << "iCloud 配置暂不可用：iCloud 配置存在冲突版本，请在访达中处理后重新加载。"
                                     << "other" << false;
     }
 
@@ -372,10 +445,10 @@ private slots:
                         .hasMatch());
             QCOMPARE(contents(backups() + '/' + backupFiles.first()), other);
         }
-        // Turned on, later changes are written; otherwise nothing is.
+        // Turned on, later changes are written; otherwise nothing is (nor while the choice waits).
         m_preferences->setAiModel("after");
         QTest::qWait(600);
-        QCOMPARE(contents(file()).contains("\"aiModel\":\"after\""), enabled);
+        QCOMPARE(contents(file()).contains("\"aiModel\":\"after\""), enabled && folder != "conflict");
     }
 
     // What a launch with sync on finds, and whether it then watches the file.
@@ -415,7 +488,7 @@ private slots:
         if (folder == "other" || folder == "conflict")
             QVERIFY(put(file(), other));
         if (folder == "conflict")
-            QVERIFY(put(cloudRoot() + "/Vellora/config.sync-conflict-20240101-101010-ABCDEFG.json", "{}"));
+            QVERIFY(put(syncthingCopy(), "{}"));
         if (folder == "version 2")
             QVERIFY(put(file(), newer));
         if (folder == "large")
@@ -427,24 +500,24 @@ private slots:
         QCOMPARE(m_preferences->aiModel(), model);
         QVERIFY(m_cloud->enabled());
 
-        // A local change afterwards never overwrites a file that was not read.
-        const QByteArray before = contents(file());
-        m_preferences->setColorMode("light");
-        QTest::qWait(600);
-        if (folder == "other") {
-            QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
-            QVERIFY(contents(file()).contains("\"colorMode\":\"light\""));
-        } else {
-            QCOMPARE(contents(file()), before);
-        }
+        // Repairing the file is picked up: the file is watched all along.
         if (folder == "conflict" || folder == "version 2" || folder == "large") {
-            // Repairing the file is picked up: the file is watched all along.
-            QVERIFY(QFile::remove(cloudRoot() + "/Vellora/config.sync-conflict-20240101-101010-ABCDEFG.json") ||
-                    folder != "conflict");
+            QVERIFY(QFile::remove(syncthingCopy()) || folder != "conflict");
             QVERIFY(put(file(), other));
             QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步");
             QCOMPARE(m_preferences->aiModel(), "example-large");
         }
+        // A local change afterwards is written into the file that was read;
+        // where there is none, the file is made from the local settings.
+        if (folder == "none")
+            return;
+        m_preferences->setColorMode("light");
+        QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        const Result<Configuration> written = Configuration::decode(contents(file()));
+        QVERIFY(written);
+        QCOMPARE(written.value().colorMode, "light");
+        QCOMPARE(written.value().aiModel, m_preferences->aiModel());
+        QVERIFY(m_cloud->unsyncedChanges().isEmpty());
     }
 
     // Five changes inside the pause are one write, 0.35 s after the last.
@@ -544,51 +617,376 @@ private slots:
         QCOMPARE(modelSignals.size(), 0);
     }
 
-    // While a local change waits, a change notice is ignored; the write then
-    // finds the file changed and says so, and overwrites nothing.
-    void aPendingChangeMeetsAForeignOne() {
+    // The merge of the local settings with the file's, setting by setting.
+    void merging_data() {
+        QTest::addColumn<QStringList>("localChanges"); // "setting=JSON value"; recorded as changed here
+        QTest::addColumn<QStringList>("fileChanges");  // the same for the file
+        QTest::addColumn<bool>("localIsNewer");
+        QTest::addColumn<QStringList>("result");       // "setting=JSON value" in the merged settings
+        QTest::addColumn<QStringList>("fromFile");
+        QTest::addColumn<QStringList>("onBothSides");
+        QTest::addColumn<QStringList>("ignored");
+        QTest::addColumn<bool>("needsWrite");
+        const QStringList none;
+        QTest::newRow("nothing changed") << none << none << true << none << none << none << none << false;
+        QTest::newRow("changed in the file only")
+            << none << QStringList{"aiModel=\"theirs\""} << true << QStringList{"aiModel=\"theirs\""}
+            << QStringList{"aiModel"} << none << none << false;
+        QTest::newRow("changed here only")
+            << QStringList{"colorMode=\"dark\""} << none << true << QStringList{"colorMode=\"dark\""} << none << none
+            << none << true;
+        QTest::newRow("different settings on each side")
+            << QStringList{"accentPalette=\"ocean\""} << QStringList{"hideDockIcon=false"} << false
+            << QStringList{"accentPalette=\"ocean\"", "hideDockIcon=false"} << QStringList{"hideDockIcon"} << none
+            << none << true;
+        QTest::newRow("the same setting, this side's change newer")
+            << QStringList{"aiModel=\"mine\""} << QStringList{"aiModel=\"theirs\""} << true
+            << QStringList{"aiModel=\"mine\""} << none << QStringList{"aiModel"} << none << true;
+        QTest::newRow("the same setting, the file's change newer")
+            << QStringList{"aiModel=\"mine\""} << QStringList{"aiModel=\"theirs\""} << false
+            << QStringList{"aiModel=\"theirs\""} << QStringList{"aiModel"} << QStringList{"aiModel"} << none << false;
+        QTest::newRow("the same value on both sides")
+            << QStringList{"language=\"en\""} << QStringList{"language=\"en\""} << false
+            << QStringList{"language=\"en\""} << none << none << none << false;
+        QTest::newRow("values the preferences would not take")
+            << none
+            << QStringList{"language=\"xx\"", "colorMode=\"neon\"", "accentPalette=\"purple\"",
+                           "shortcut={\"keyCode\":4294967295,\"modifiers\":4864,\"label\":\"2\"}", "aiModel=\"ok\""}
+            << true << QStringList{"language=\"zh-Hans\"", "colorMode=\"system\"", "aiModel=\"ok\""}
+            << QStringList{"aiModel"} << none << QStringList{"shortcut", "colorMode", "language", "accentPalette"}
+            << false;
+        QTest::newRow("modifier bits beyond the four")
+            << none << QStringList{"shortcut={\"keyCode\":19,\"modifiers\":65536,\"label\":\"2\"}"} << true << none
+            << none << none << QStringList{"shortcut"} << false;
+        QTest::newRow("a change here over an unusable value is written")
+            << QStringList{"colorMode=\"dark\""} << QStringList{"colorMode=\"neon\""} << false
+            << QStringList{"colorMode=\"dark\""} << none << none << QStringList{"colorMode"} << true;
+    }
+
+    void merging() {
+        QFETCH(QStringList, localChanges);
+        QFETCH(QStringList, fileChanges);
+        QFETCH(bool, localIsNewer);
+        QFETCH(QStringList, result);
+        QFETCH(QStringList, fromFile);
+        QFETCH(QStringList, onBothSides);
+        QFETCH(QStringList, ignored);
+        QFETCH(bool, needsWrite);
+        const auto value = [](const QString &json) {
+            return QJsonDocument::fromJson("[" + json.toUtf8() + "]").array().first();
+        };
+        Configuration base = m_cloud->current();
+        Configuration local = base;
+        Configuration file = base;
+        VelloraCloudSettings::UnsyncedChanges unsynced;
+        const qint64 fileTime = 1'700'000'000'000;
+        for (const QString &change : localChanges) {
+            const QString name = change.section('=', 0, 0);
+            QVERIFY(local.setSetting(name, value(change.section('=', 1))));
+            unsynced.insert(name, {localIsNewer ? fileTime + 1 : fileTime - 1, base.setting(name), 1});
+        }
+        for (const QString &change : fileChanges)
+            QVERIFY(file.setSetting(change.section('=', 0, 0), value(change.section('=', 1))));
+        const VelloraCloudSettings::Merge merged = VelloraCloudSettings::merge(local, unsynced, file, fileTime);
+        for (const QString &expected : result)
+            QCOMPARE(merged.settings.setting(expected.section('=', 0, 0)), value(expected.section('=', 1)));
+        QCOMPARE(merged.fromFile, fromFile);
+        QCOMPARE(merged.changedOnBothSides, onBothSides);
+        QCOMPARE(merged.ignored, ignored);
+        QCOMPARE(merged.needsWrite, needsWrite);
+    }
+
+    // Another machine's file arrives while a local change waits out the pause:
+    // both changes end up in the settings and in the file, and later changes
+    // still go through.
+    void aChangeArrivingDuringThePauseIsMerged() {
         switchOnInStep();
         m_preferences->setAiModel("local");
-        const QByteArray foreign = encoded(otherSettings());
-        QVERIFY(put(file(), foreign));
-        QTRY_COMPARE(m_cloud->status(), "iCloud 保存失败：配置已被其它设备或程序修改，请重新加载后再编辑。");
-        QCOMPARE(m_preferences->aiModel(), "local");
-        QCOMPARE(contents(file()), foreign);
-        // The next notice loads the file; local edits then go through again.
-        m_cloud->reload();
-        QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步");
-        QCOMPARE(m_preferences->aiModel(), "example-large");
-        m_preferences->setAiModel("local again");
+        Configuration foreign = m_cloud->current();
+        foreign.aiModel = "deepseek-v4-flash";
+        foreign.colorMode = "dark";
+        QVERIFY(put(file(), encoded(foreign)));
+        QTRY_COMPARE(m_preferences->colorMode(), "dark");
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
-        QVERIFY(contents(file()).contains("local again"));
+        QTRY_VERIFY(m_cloud->unsyncedChanges().isEmpty());
+        QCOMPARE(m_preferences->aiModel(), "local");
+        const Result<Configuration> written = Configuration::decode(contents(file()));
+        QVERIFY(written);
+        QCOMPARE(written.value().aiModel, "local");
+        QCOMPARE(written.value().colorMode, "dark");
+        QVERIFY(!m_defaults->contains("vellora.cloudSync.unsyncedChanges"));
+        // Not stuck: the next change is written as usual.
+        m_preferences->setLanguage("en");
+        QTRY_VERIFY(contents(file()).contains("\"language\":\"en\""));
+        QCOMPARE(m_cloud->status(), "已同步到 iCloud");
     }
 
-    // A conflict copy arriving turns the status to the conflict; while it is
-    // there nothing is written; resolving it reloads.
-    void conflictCopies() {
+    // One setting changed on both sides keeps the more recent change, and the
+    // status says that both sides changed it.
+    void theSameSettingChangedOnBothSides_data() {
+        QTest::addColumn<bool>("fileIsOlder");
+        QTest::newRow("the file's change is older") << true;
+        QTest::newRow("the file's change is newer") << false;
+    }
+
+    void theSameSettingChangedOnBothSides() {
+        QFETCH(bool, fileIsOlder);
         switchOnInStep();
-        const QByteArray before = contents(file());
-        const QString copy = cloudRoot() + "/Vellora/config.sync-conflict-20240101-101010-ABCDEFG.json";
-        QVERIFY(put(copy, encoded(otherSettings())));
+        Configuration foreign = m_cloud->current();
+        foreign.aiModel = "theirs";
+        // Held back until after the local change, as a sync client would deliver it.
+        const QString incoming = folder() + "/.incoming";
+        QVERIFY(put(incoming, encoded(foreign)));
+        QFile written(incoming);
+        QVERIFY(written.open(QIODevice::ReadWrite));
+        QVERIFY(written.setFileTime(QDateTime::currentDateTime().addSecs(fileIsOlder ? -60 : 60),
+                                    QFileDevice::FileModificationTime));
+        written.close();
+        m_preferences->setAiModel("mine");
+        QVERIFY(QFile::remove(file()));
+        QVERIFY(QFile::rename(incoming, file()));
+        const QString kept = fileIsOlder ? "mine" : "theirs";
+        QTRY_COMPARE(m_cloud->status(), "已与其它设备的更改合并；两边都改过的设置保留了较新的更改。");
+        QCOMPARE(m_preferences->aiModel(), kept);
+        QTRY_VERIFY(contents(file()).contains(QByteArray("\"aiModel\":\"" + kept.toUtf8() + "\"")));
+        QVERIFY(m_cloud->unsyncedChanges().isEmpty());
+        QCOMPARE(m_cloud->statusText("en"),
+                 "Synced; merged with changes from another computer, keeping the newer change where both changed a "
+                 "setting.");
+    }
+
+    // Changes made while a conflict copy blocks writes are written once it is
+    // gone, on top of the copy the user kept; meanwhile the notice says so.
+    void changesDuringAConflictAreWrittenAfterIt() {
+        switchOnInStep();
+        // The other machine's version, written before the changes here.
+        Configuration theirs = m_cloud->current();
+        theirs.aiModel = "theirs";
+        theirs.hideDockIcon = false;
+        QVERIFY(put(syncthingCopy(), encoded(theirs)));
         QTRY_COMPARE(m_cloud->status(), "iCloud 配置暂不可用：iCloud 配置存在冲突版本，请在访达中处理后重新加载。");
-        m_preferences->setAiModel("during the conflict");
+        QCOMPARE(m_cloud->notice(), "设置同步已暂停：配置文件有冲突的副本");
+        QVERIFY(!m_cloud->noticeAdvice().isEmpty());
+        m_preferences->setColorMode("dark");
+        m_appearance->select(NativeAccentPalette::Amber);
         QTRY_COMPARE(m_cloud->status(), "iCloud 保存失败：iCloud 配置存在冲突版本，请在访达中处理后重新加载。");
-        QCOMPARE(contents(file()), before);
+        QCOMPARE(m_cloud->unsyncedChanges().keys(), QStringList({"accentPalette", "colorMode"}));
         // The user keeps the other machine's version.
         QVERIFY(QFile::remove(file()));
-        QVERIFY(QFile::rename(copy, file()));
-        QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步");
-        QCOMPARE(m_preferences->aiModel(), "example-large");
+        QVERIFY(QFile::rename(syncthingCopy(), file()));
+        QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        QCOMPARE(m_cloud->notice(), QString());
+        const Result<Configuration> written = Configuration::decode(contents(file()));
+        QVERIFY(written);
+        QCOMPARE(written.value().aiModel, "theirs");
+        QCOMPARE(written.value().hideDockIcon, std::optional<bool>(false));
+        QCOMPARE(written.value().colorMode, "dark");
+        QCOMPARE(written.value().accentPalette, "amber");
+        QCOMPARE(m_preferences->aiModel(), "theirs");
+        QCOMPARE(m_preferences->colorMode(), "dark");
+        QVERIFY(m_cloud->unsyncedChanges().isEmpty());
     }
 
-    // A file removed elsewhere is not written again by a local change.
-    void aDeletedFileIsNotRecreated() {
+    // A change not yet written when the session ended is written at the next
+    // launch, merged with what another machine changed meanwhile.
+    void unsyncedChangesOutliveTheSession() {
         switchOnInStep();
+        m_preferences->setAiModel("before the end");
+        // Gone before the pause ran out: the change is only in the record.
+        m_cloud.reset();
+        Configuration foreign = otherSettings();
+        foreign.aiModel = "deepseek-v4-flash";
+        QVERIFY(put(file(), encoded(foreign)));
+        QVERIFY(m_defaults->contains("vellora.cloudSync.unsyncedChanges"));
+        QVERIFY(m_defaults->synchronize());
+        makeApplication(std::nullopt);
+        QCOMPARE(m_cloud->unsyncedChanges().keys(), QStringList({"aiModel"}));
+        m_cloud->startIfEnabled();
+        QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        QCOMPARE(m_preferences->aiModel(), "before the end");
+        QCOMPARE(m_preferences->colorMode(), "dark");
+        const Result<Configuration> written = Configuration::decode(contents(file()));
+        QVERIFY(written);
+        QCOMPARE(written.value().aiModel, "before the end");
+        QCOMPARE(written.value().aiBaseURL, "https://api.example.org/v2");
+        QVERIFY(m_cloud->unsyncedChanges().isEmpty());
+        QVERIFY(!m_defaults->contains("vellora.cloudSync.unsyncedChanges"));
+    }
+
+    // A change made while another program holds the folder's lock at launch
+    // (the launch's read waits for it) is kept and written once the read is done.
+    void changesBeforeTheLaunchReadAreKept() {
+        makeApplication(true);
+        QVERIFY(put(file(), encoded(otherSettings())));
+        Result<std::optional<FileLock>> lock =
+            FileLock::lockDirectory(folder(), FileLock::Mode::Exclusive, std::chrono::milliseconds(1000));
+        QVERIFY(lock && lock.value());
+        m_cloud->startIfEnabled();
+        QTest::qWait(200);
+        m_preferences->setPolishPrompt("made while the file was locked");
+        QTest::qWait(600);
+        lock.value().reset();
+        QTRY_VERIFY(contents(file()).contains("made while the file was locked"));
+        QTRY_VERIFY(m_cloud->unsyncedChanges().isEmpty());
+        QCOMPARE(m_preferences->aiModel(), "example-large");
+        QCOMPARE(m_preferences->polishPrompt(), "made while the file was locked");
+    }
+
+    // A file gone with no download under way is made again from the local
+    // settings after a short wait; a download in progress is waited for, a
+    // download file left behind long ago is not.
+    void aMissingFile_data() {
+        QTest::addColumn<QString>("beside");   // a file left beside the missing one
+        QTest::addColumn<int>("ageSeconds");   // its age
+        QTest::addColumn<bool>("recreated");
+        QTest::newRow("nothing") << "" << 0 << true;
+        QTest::newRow("a download under way") << ".syncthing.config.json.tmp" << 0 << false;
+        QTest::newRow("a download file left behind") << ".syncthing.config.json.tmp" << 3600 << true;
+        QTest::newRow("a placeholder") << ".config.json.icloud" << 3600 << false;
+    }
+
+    void aMissingFile() {
+        QFETCH(QString, beside);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, recreated);
+        switchOnInStep();
+        if (!beside.isEmpty()) {
+            QVERIFY(put(folder() + '/' + beside, "partial"));
+            QFile left(folder() + '/' + beside);
+            QVERIFY(left.open(QIODevice::ReadWrite));
+            QVERIFY(left.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
         QVERIFY(QFile::remove(file()));
+        if (recreated) {
+            QTRY_COMPARE(m_cloud->status(), "云盘中没有配置文件，稍后会用本机的设置重新创建。");
+            QTRY_VERIFY(QFile::exists(file()));
+            QCOMPARE(contents(file()), encoded(m_cloud->current()));
+            QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        } else {
+            QTRY_COMPARE(m_cloud->status(), "等待 iCloud 配置下载；不会覆盖云端文件。");
+            // A local change waits too, and says so after a while.
+            m_preferences->setAiModel("waiting");
+            QTRY_COMPARE(m_cloud->notice(), "有设置更改未能同步到云盘");
+            QVERIFY(!QFile::exists(file()));
+            // The download arrives: the change goes into it.
+            QVERIFY(put(file(), encoded(otherSettings())));
+            QVERIFY(QFile::remove(folder() + '/' + beside));
+            QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+            QCOMPARE(m_cloud->notice(), QString());
+            QVERIFY(contents(file()).contains("\"aiModel\":\"waiting\""));
+        }
+        // Never the read error of the moment the file was missing.
+        QVERIFY(!m_statusHistory.join('\n').contains("No such file"));
+    }
+
+    // A sync client that deletes the old file and then moves the new one in:
+    // the gap between is not reported, and a change saved in it is not lost.
+    void aReplacementInTwoSteps() {
+        switchOnInStep();
+        m_preferences->setLanguage("zh-Hant");
+        QVERIFY(QFile::remove(file()));
+        Configuration theirs = m_cloud->current();
+        theirs.language = "zh-Hans";
+        theirs.hideMenuBarIcon = true;
+        QVERIFY(put(folder() + "/.syncthing.config.json.tmp", encoded(theirs)));
+        QTest::qWait(200);
+        QVERIFY(QFile::rename(folder() + "/.syncthing.config.json.tmp", file()));
+        QTRY_VERIFY(m_preferences->hideMenuBarIcon());
+        QTRY_VERIFY(contents(file()).contains("\"language\":\"zh-Hant\""));
+        QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        QVERIFY(!m_statusHistory.join('\n').contains("不可用"));
+    }
+
+    // The status describes the file as it is now, also when it went back to
+    // the very bytes last read.
+    void theStatusFollowsTheFile_data() {
+        QTest::addColumn<QString>("trouble");
+        QTest::newRow("a conflict copy") << "conflict";
+        QTest::newRow("a broken file") << "broken";
+        QTest::newRow("a newer version") << "version 2";
+    }
+
+    void theStatusFollowsTheFile() {
+        QFETCH(QString, trouble);
+        switchOnInStep();
+        const QByteArray good = contents(file());
+        if (trouble == "conflict")
+            QVERIFY(put(syncthingCopy(), encoded(otherSettings())));
+        else if (trouble == "broken")
+            QVERIFY(put(file(), good.left(20)));
+        else
+            QVERIFY(put(file(), QByteArray(good).replace("\"version\":1", "\"version\":2")));
         QTRY_VERIFY(m_cloud->status().startsWith("iCloud 配置暂不可用："));
-        m_preferences->setAiModel("after deletion");
-        QTRY_COMPARE(m_cloud->status(), "等待 iCloud 配置下载；不会覆盖云端文件。");
-        QVERIFY(!QFile::exists(file()));
+        if (trouble == "conflict")
+            QVERIFY(QFile::remove(syncthingCopy()));
+        else
+            QVERIFY(put(file(), good));
+        QTRY_COMPARE(m_cloud->status(), "已启用 iCloud 同步");
+        QCOMPARE(m_cloud->notice(), QString());
+    }
+
+    // Sync switched on while a conflict copy stands: it stays on, and the
+    // choice comes once the user has kept one copy.
+    void switchingOnDuringAConflict() {
+        QVERIFY(put(file(), encoded(otherSettings())));
+        QVERIFY(put(syncthingCopy(), encoded(m_cloud->current())));
+        switchOn();
+        QVERIFY(m_cloud->enabled());
+        QVERIFY(!m_cloud->choiceDialog());
+        QCOMPARE(m_cloud->notice(), "设置同步已暂停：配置文件有冲突的副本");
+        QVERIFY(QFile::remove(syncthingCopy()));
+        QTRY_VERIFY(m_cloud->choiceDialog() && m_cloud->choiceDialog()->isVisible());
+        click("useCloudConfiguration");
+        QVERIFY(m_cloud->enabled());
+        QCOMPARE(m_cloud->status(), "已启用 iCloud 同步");
+        QCOMPARE(m_cloud->notice(), QString());
+        QVERIFY(m_cloud->current() == otherSettings());
+        m_preferences->setAiModel("after the choice");
+        QTRY_VERIFY(contents(file()).contains("after the choice"));
+    }
+
+    // Values the preferences would not take are left out, and the status names them.
+    void unusableValuesAreIgnored() {
+        switchOnInStep();
+        QByteArray edited = encoded(otherSettings());
+        edited.replace("\"language\":\"en\"", "\"language\":\"xx\"");
+        edited.replace("\"colorMode\":\"dark\"", "\"colorMode\":\"neon\"");
+        edited.replace("\"keyCode\":15", "\"keyCode\":4294967295");
+        QVERIFY(put(file(), edited));
+        QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步；忽略了无法使用的值：shortcut, colorMode, language");
+        QCOMPARE(m_preferences->aiModel(), "example-large");
+        QCOMPARE(m_preferences->language(), "zh-Hans");
+        QCOMPARE(m_preferences->colorMode(), "system");
+        QCOMPARE(m_preferences->shortcut(), CapturedShortcut::defaultShortcut());
+        QCOMPARE(m_defaults->string("colorMode"), std::nullopt);
+        QCOMPARE(m_cloud->statusText("en"),
+                 "Synced from the cloud drive; ignored values this version can't use: shortcut, colorMode, language");
+        // Nothing is written back for them.
+        QTest::qWait(500);
+        QCOMPARE(contents(file()), edited);
+    }
+
+    // Where the file cannot be watched (here: no file descriptors left), the
+    // status says so and the file is looked at regularly instead.
+    void anUnwatchableFileIsPolled() {
+        makeApplication(true);
+        QVERIFY(put(file(), encoded(otherSettings())));
+        {
+            DescriptorsExhausted exhausted;
+            QVERIFY(exhausted.active());
+            m_cloud->startIfEnabled();
+            // The launch's read fails too while nothing can be opened.
+            QTRY_VERIFY(m_cloud->status().startsWith("iCloud 配置暂不可用："));
+        }
+        QTRY_COMPARE(m_cloud->status(), "无法监视云盘中的配置文件；其它设备的更改会定时检查。");
+        QCOMPARE(m_preferences->aiModel(), "example-large");
+        Configuration changed = otherSettings();
+        changed.aiModel = "seen by polling";
+        QVERIFY(put(file(), encoded(changed)));
+        QTRY_COMPARE(m_preferences->aiModel(), "seen by polling");
+        QCOMPARE(m_cloud->statusText("en"),
+                 velloraLocalized("无法监视云盘中的配置文件；其它设备的更改会定时检查。", "en"));
     }
 
     // The status follows the interface language, also after it was stored.

@@ -178,6 +178,7 @@ VelloraCloudSettings::VelloraCloudSettings(VelloraPreferences &preferences, Nati
     connect(&m_retry, &QTimer::timeout, this, [this] { synchronizeNow(std::exchange(m_retryCreates, false)); });
     connect(&m_poll, &QTimer::timeout, this, &VelloraCloudSettings::reload);
     m_noticeDue.setSingleShot(true);
+    m_noticeDue.setTimerType(Qt::PreciseTimer);
     connect(&m_noticeDue, &QTimer::timeout, this, &VelloraCloudSettings::updateNotice);
     setTimings(Timings());
     m_localSnapshot = current();
@@ -191,7 +192,6 @@ void VelloraCloudSettings::setTimings(const Timings &timings) {
     m_timings = timings;
     m_pendingSave.setInterval(m_timings.saveDelay);
     m_poll.setInterval(m_timings.pollInterval);
-    m_noticeDue.setInterval(m_timings.noticeDelay);
 }
 
 VelloraCloudSettings::~VelloraCloudSettings() {
@@ -796,6 +796,8 @@ void VelloraCloudSettings::finishSync(Synced synced, const Configuration &sent, 
     const bool missing = synced.outcome == Outcome::Missing || synced.outcome == Outcome::Downloading;
     if (!missing)
         m_missingSince.reset();
+    else if (synced.outcome == Outcome::Downloading && !m_missingSince)
+        m_missingSince = now();
     m_conflict = synced.error && isCase(*synced.error, SecureConfigurationError::conflict);
     m_failing = synced.outcome == Outcome::Failed;
     if (m_failing) {
@@ -916,12 +918,13 @@ void VelloraCloudSettings::updateNotice() {
         m_noticeDue.stop();
     } else if (m_enabled && !m_unsynced.isEmpty() && (m_failing || m_missingSince || !m_repository)) {
         // Told only when it lasts: a write that goes through a moment later needs no notice.
-        if (!m_stuckSince) {
+        if (!m_stuckSince)
             m_stuckSince = now();
-            m_noticeDue.start();
-        } else if (now() - *m_stuckSince >= m_timings.noticeDelay.count()) {
+        const qint64 remaining = m_timings.noticeDelay.count() - (now() - *m_stuckSince);
+        if (remaining <= 0)
             notice = VELLORA_L10N_KEY("有设置更改未能同步到云盘");
-        }
+        else if (!m_noticeDue.isActive())
+            m_noticeDue.start(int(remaining));
     } else {
         m_stuckSince.reset();
         m_noticeDue.stop();
@@ -945,7 +948,6 @@ void VelloraCloudSettings::startMonitoring() {
     m_monitorFailed = !m_monitor->start();
     if (m_monitorFailed) {
         // Out of inotify watches or descriptors: the file is looked at regularly instead.
-        qCWarning(lcCloud).noquote() << "cannot watch" << m_configurationPath;
         m_monitor.reset();
         m_poll.start();
         if (isInStep(m_status.key))

@@ -86,6 +86,10 @@ public:
         lowered.rlim_cur = rlim_t(highest) + 1;
         if (::setrlimit(RLIMIT_NOFILE, &lowered) != 0)
             return;
+        refill();
+    }
+    // Takes again what was closed since.
+    void refill() {
         for (;;) {
             const int descriptor = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
             if (descriptor < 0)
@@ -869,12 +873,16 @@ private slots:
             m_preferences->setAiModel("waiting");
             QTRY_COMPARE(m_cloud->notice(), "有设置更改未能同步到云盘");
             QVERIFY(!QFile::exists(file()));
-            // The download arrives: the change goes into it.
-            QVERIFY(put(file(), encoded(otherSettings())));
+            // The download arrives (another machine's change): the change here goes into it.
+            Configuration theirs = m_cloud->current();
+            theirs.aiModel = "deepseek-v4-flash";
+            theirs.colorMode = "dark";
+            QVERIFY(put(file(), encoded(theirs)));
             QVERIFY(QFile::remove(folder() + '/' + beside));
             QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
             QCOMPARE(m_cloud->notice(), QString());
             QVERIFY(contents(file()).contains("\"aiModel\":\"waiting\""));
+            QVERIFY(contents(file()).contains("\"colorMode\":\"dark\""));
         }
         // Never the read error of the moment the file was missing.
         QVERIFY(!m_statusHistory.join('\n').contains("No such file"));
@@ -970,13 +978,17 @@ private slots:
     // Where the file cannot be watched (here: no file descriptors left), the
     // status says so and the file is looked at regularly instead.
     void anUnwatchableFileIsPolled() {
-        makeApplication(true);
+        // The file work's thread is started first: a thread cannot start without descriptors.
+        switchOnInStep();
         QVERIFY(put(file(), encoded(otherSettings())));
+        QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步");
         {
             DescriptorsExhausted exhausted;
             QVERIFY(exhausted.active());
+            // As at a launch: the watch cannot start, nor can the read. (The
+            // old session's watch closes its descriptors first.)
             m_cloud->startIfEnabled();
-            // The launch's read fails too while nothing can be opened.
+            exhausted.refill();
             QTRY_VERIFY(m_cloud->status().startsWith("iCloud 配置暂不可用："));
         }
         QTRY_COMPARE(m_cloud->status(), "无法监视云盘中的配置文件；其它设备的更改会定时检查。");

@@ -677,6 +677,24 @@
     <message>
         <source>打开设置查看原因。</source>
         <translation>Open Settings to see why.</translation>
+        <source>快捷键：在系统键盘设置中绑定</source>
+        <translation>Shortcut: bound in the desktop's keyboard settings</translation>
+    </message>
+    <message>
+        <source>桌面的全局快捷键门户未能绑定快捷键：请在系统键盘设置中添加自定义快捷键，运行以下命令（识字并复制、识字并 AI 润色）：</source>
+        <translation>The desktop's global shortcuts portal did not bind the shortcut: add a custom shortcut in the system's keyboard settings that runs one of these commands (recognise and copy, recognise and polish with AI):</translation>
+    </message>
+    <message>
+        <source>桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。</source>
+        <translation>The desktop's screenshot portal could not save the screenshot: create your Pictures folder (~/Pictures), then try again.</translation>
+    </message>
+    <message>
+        <source>桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。</source>
+        <translation>The desktop did not allow the screenshot: its screenshot permission was denied or not answered in time, and the desktop keeps that answer. Settings › General shows the command that resets it.</translation>
+    </message>
+    <message>
+        <source>桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问：</source>
+        <translation>The desktop keeps its answer to the screenshot permission (a denial, or no answer in time, too). Run this command and it asks again at the next capture:</translation>
     </message>
 </context>
 </TS>

@@ -676,6 +676,24 @@
     <message>
         <source>打开设置查看原因。</source>
         <translation>開啟設定查看原因。</translation>
+        <source>快捷键：在系统键盘设置中绑定</source>
+        <translation>快捷鍵：在系統鍵盤設定中綁定</translation>
+    </message>
+    <message>
+        <source>桌面的全局快捷键门户未能绑定快捷键：请在系统键盘设置中添加自定义快捷键，运行以下命令（识字并复制、识字并 AI 润色）：</source>
+        <translation>桌面的全域快捷鍵入口未能綁定快捷鍵：請在系統鍵盤設定中新增自訂快捷鍵，執行以下指令（識字並複製、識字並 AI 潤色）：</translation>
+    </message>
+    <message>
+        <source>桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。</source>
+        <translation>桌面的截圖入口無法儲存截圖：請先建立「圖片」資料夾（~/Pictures），再重試。</translation>
+    </message>
+    <message>
+        <source>桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。</source>
+        <translation>桌面沒有允許截圖：截圖權限被拒絕或無人回答，桌面會記住這一回答。重設它的指令見設定的「一般」頁。</translation>
+    </message>
+    <message>
+        <source>桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问：</source>
+        <translation>桌面會記住截圖授權的回答（包括拒絕和未及時回答）。執行以下指令，下次截圖時桌面會重新詢問：</translation>
     </message>
 </context>
 </TS>

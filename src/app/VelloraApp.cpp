@@ -205,6 +205,8 @@ int VelloraApp::main(int argc, char **argv)
     if (wayland) {
         auto portal = std::make_unique<PortalGlobalHotKeys>();
         portal->setDescription(velloraLocalizedStored(QStringLiteral("选区识字并复制")));
+        portal->setTriggerStyle(
+            PortalGlobalHotKeys::triggerStyleForDesktop(qEnvironmentVariable("XDG_CURRENT_DESKTOP")));
         hotKeys = std::move(portal);
     } else {
         hotKeys = std::make_unique<X11GlobalHotKeys>();

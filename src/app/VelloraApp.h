@@ -121,8 +121,8 @@ public:
     // The shortcut the registered hot key stands for, if one is registered.
     std::optional<CapturedShortcut> activeShortcut() const { return m_activeShortcut; }
     // How the hot key reaches the application: chosen at start-up (KeyGrab by
-    // default), and DesktopSettings once the desktop turns out to offer no
-    // global shortcuts.
+    // default), DesktopSettings once the desktop turns out to offer no global
+    // shortcuts, PortalFailed once its portal fails to bind the combination.
     HotKeyRoute hotKeyRoute() const { return m_hotKeyRoute; }
     void setHotKeyRoute(HotKeyRoute route);
 

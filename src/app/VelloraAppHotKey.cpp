@@ -17,7 +17,7 @@ void VelloraApp::installHotKey()
         return;
     GlobalHotKeys *hotKeys = m_services.hotKeys;
     // Where the desktop's own settings run the capture command there is nothing to register.
-    if (!hotKeys || m_hotKeySuspended || m_hotKeyRoute == HotKeyRoute::DesktopSettings) {
+    if (!hotKeys || m_hotKeySuspended || desktopSettingsRunCommands(m_hotKeyRoute)) {
         updateShortcutLine();
         return;
     }
@@ -71,6 +71,12 @@ void VelloraApp::restoreShortcut(const std::optional<CapturedShortcut> &previous
 
 void VelloraApp::updateShortcutLine()
 {
+    // Where the desktop's own keyboard settings run the capture command, no
+    // combination is registered here: the line says where it is bound.
+    if (desktopSettingsRunCommands(m_hotKeyRoute)) {
+        m_shortcutAction->setText(translated(QStringLiteral("快捷键：在系统键盘设置中绑定")));
+        return;
+    }
     // The registered shortcut where there is one: while the recorder holds the
     // hot key aside, or after a refusal, that is the combination in force.
     const QString title = m_activeShortcut ? m_activeShortcut->displayTitle() : m_preferences->shortcutTitle();
@@ -84,15 +90,21 @@ void VelloraApp::onHotKeyRegistrationFailed(GlobalHotKeys::Handle handle, const 
     if (!m_hotKey || *m_hotKey != handle)
         return;
     m_hotKey.reset();
-    if (error.code == GlobalHotKeys::Unavailable) {
-        // The desktop has no global shortcuts: its own keyboard settings run the capture command.
+    if (error.code != GlobalHotKeys::Refused) {
+        // No global shortcuts here, or the desktop's portal failed to bind it:
+        // the desktop's own keyboard settings run the capture command instead.
+        qWarning("Vellora: the hot key is not registered (%s); bind `vellora --capture` in the desktop's keyboard "
+                 "settings",
+                 qUtf8Printable(error.description));
         m_activeShortcut.reset();
         m_shortcutBeforeRegistration.reset();
-        setHotKeyRoute(HotKeyRoute::DesktopSettings);
+        m_preferences->setShortcutError(QString());
+        setHotKeyRoute(error.code == GlobalHotKeys::Unavailable ? HotKeyRoute::DesktopSettings
+                                                                : HotKeyRoute::PortalFailed);
         updateShortcutLine();
         return;
     }
-    // The user or the desktop refused the new combination: the previous one comes back.
+    // The desktop holds the combination for something else: the previous one comes back.
     restoreShortcut(m_shortcutBeforeRegistration);
 }
 

@@ -5,6 +5,10 @@
 
 #include <QAction>
 #include <QCursor>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVariant>
 #include <QGuiApplication>
 #include <QHash>
 #include <QMenu>
@@ -27,7 +31,10 @@ NativeStatusMenu *NativeStatusMenu::attach(QSystemTrayIcon *trayIcon, QMenu *men
     delete bindings().take(trayIcon);
     auto *statusMenu = new NativeStatusMenu(trayIcon, menu);
     bindings().insert(trayIcon, statusMenu);
-    statusMenu->setPanelShowsMenu(panelShowsMenuByDefault());
+    if (panelShowsMenuByDefault())
+        statusMenu->setPanelShowsMenu(true);
+    else
+        statusMenu->setPanelShowsMenuOnRightClick(statusNotifierHostPresent());
     return statusMenu;
 }
 
@@ -57,7 +64,30 @@ void NativeStatusMenu::setPanelShowsMenu(bool panelShowsMenu) {
     // An XEmbed tray would pop the context menu up itself on a right click:
     // it is handed over only where the panel is to show it.
     if (m_trayIcon)
-        m_trayIcon->setContextMenu(panelShowsMenu ? m_menu.data() : nullptr);
+        m_trayIcon->setContextMenu(panelShowsMenu || m_panelShowsMenuOnRightClick ? m_menu.data() : nullptr);
+}
+
+void NativeStatusMenu::setPanelShowsMenuOnRightClick(bool rightClick) {
+    m_panelShowsMenuOnRightClick = rightClick;
+    setPanelShowsMenu(m_panelShowsMenu);
+}
+
+bool NativeStatusMenu::statusNotifierHostPresent() {
+    static const bool present = [] {
+        QDBusConnection bus = QDBusConnection::sessionBus();
+        const QString watcher = QStringLiteral("org.kde.StatusNotifierWatcher");
+        if (!bus.isConnected() || !bus.interface() || !bus.interface()->isServiceRegistered(watcher))
+            return false;
+        // The same question Qt asks (once, and waiting) before it picks the icon's kind.
+        QDBusMessage get = QDBusMessage::createMethodCall(watcher, QStringLiteral("/StatusNotifierWatcher"),
+                                                          QStringLiteral("org.freedesktop.DBus.Properties"),
+                                                          QStringLiteral("Get"));
+        get << watcher << QStringLiteral("IsStatusNotifierHostRegistered");
+        const QDBusMessage reply = bus.call(get, QDBus::Block, 5000);
+        return reply.type() == QDBusMessage::ReplyMessage && !reply.arguments().isEmpty()
+               && reply.arguments().constFirst().value<QDBusVariant>().variant().toBool();
+    }();
+    return present;
 }
 
 void NativeStatusMenu::onActivated(QSystemTrayIcon::ActivationReason reason) {

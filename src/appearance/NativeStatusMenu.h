@@ -46,6 +46,18 @@ public:
     void setPanelShowsMenu(bool panelShowsMenu);
     bool panelShowsMenu() const { return m_panelShowsMenu; }
 
+    // Whether the tray icon is a StatusNotifierItem: a panel on the session bus
+    // hosts such items, which is how Qt chooses it over an XEmbed icon. Asks
+    // the bus the first time, as Qt does, and keeps the answer.
+    static bool statusNotifierHostPresent();
+    // On X11 a StatusNotifierItem panel (xfce4-panel, Plasma) shows the item's
+    // menu itself on a right click, and its own panel menu where the item has
+    // none: the menu is handed to it for that, while a left click still opens
+    // the popup where the click was. attach does this where such a panel hosts
+    // the icon.
+    void setPanelShowsMenuOnRightClick(bool rightClick);
+    bool panelShowsMenuOnRightClick() const { return m_panelShowsMenuOnRightClick; }
+
     ~NativeStatusMenu() override;
 
 private:
@@ -57,4 +69,5 @@ private:
     std::optional<std::chrono::steady_clock::time_point> m_lastClosedAt;
     std::chrono::milliseconds m_reopenGuard{200};
     bool m_panelShowsMenu = false;
+    bool m_panelShowsMenuOnRightClick = false;
 };

@@ -176,6 +176,13 @@ ScreenRegionCapture::permissionSetup(const QProcessEnvironment &environment,
     if (desktops.contains(QStringLiteral("GNOME"), Qt::CaseInsensitive)) {
         // GNOME's privacy panel is the one setting there that governs screen sharing.
         openWith(QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")});
+        // The portal asks once whether applications may take screenshots and
+        // keeps the answer (a denial, or none given in time) where no panel
+        // shows it: forgetting it makes the desktop ask again.
+        setup.resetCommand = QStringLiteral(
+            "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
+            "/org/freedesktop/impl/portal/PermissionStore --method "
+            "org.freedesktop.impl.portal.PermissionStore.DeletePermission screenshot screenshot ''");
     } else if (desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive)) {
         // Plasma's Application Permissions page, where it is installed, keeps
         // what applications may do through the portals; without it there is
@@ -263,6 +270,16 @@ QFuture<ScreenRegionCapture::Outcome> ScreenRegionCapture::capture()
         const bool captured = exitCode == 0 && process->exitStatus() == QProcess::NormalExit
                               && QFileInfo::exists(folder->regionFile());
         if (!captured) {
+            if (errorText.contains(QLatin1String("no pictures folder"))) {
+                // KDE's portal saves its screenshot there before handing it over.
+                end(Error{Domain, 2, QStringLiteral("桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。")});
+                return;
+            }
+            if (errorText.contains(QLatin1String("screenshot permission")) && !permissionSetup().resetCommand.isEmpty()) {
+                end(Error{Domain, 1,
+                          QStringLiteral("桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。")});
+                return;
+            }
             if (errorText.contains(QLatin1String("could not create image"))
                 || errorText.contains(QLatin1String("permission"), Qt::CaseInsensitive))
                 end(permissionError());

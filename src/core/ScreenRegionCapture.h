@@ -60,6 +60,9 @@ public:
         // The panel's program and arguments; an empty program: no panel to open.
         QString settingsProgram;
         QStringList settingsArguments;
+        // A command that makes the desktop ask again where it keeps the
+        // user's answer in the portal's permission store (GNOME): empty elsewhere.
+        QString resetCommand;
 
         bool hasSettings() const { return !settingsProgram.isEmpty(); }
         friend bool operator==(const PermissionSetup &, const PermissionSetup &) = default;

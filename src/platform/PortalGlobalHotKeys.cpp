@@ -60,9 +60,9 @@ struct ContextDeleter {
     void operator()(xkb_context *context) const { xkb_context_unref(context); }
 };
 
-// The keysym names of a US keyboard, which the trigger syntax uses for keys;
-// the stored key codes are places on the keyboard named the same way.
-std::optional<QString> usKeyName(quint32 evdevCode)
+// The US keyboard's keymap, whose keysym names the trigger syntax uses for
+// keys; the stored key codes are places on the keyboard named the same way.
+xkb_keymap *usKeymap()
 {
     static const std::unique_ptr<xkb_keymap, KeymapDeleter> keymap = [] {
         const std::unique_ptr<xkb_context, ContextDeleter> context(xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES));
@@ -73,14 +73,24 @@ std::optional<QString> usKeyName(quint32 evdevCode)
         return std::unique_ptr<xkb_keymap, KeymapDeleter>(
             context ? xkb_keymap_new_from_names(context.get(), &names, XKB_KEYMAP_COMPILE_NO_FLAGS) : nullptr);
     }();
-    if (!keymap)
-        return std::nullopt;
+    return keymap.get();
+}
+
+// The keysym at a level (0 plain, 1 with Shift) of a key on a US keyboard.
+xkb_keysym_t usKeysym(quint32 evdevCode, xkb_level_index_t level)
+{
+    xkb_keymap *keymap = usKeymap();
     const xkb_keysym_t *symbols = nullptr;
     // X11 and xkbcommon number keys evdev + 8.
-    if (xkb_keymap_key_get_syms_by_level(keymap.get(), evdevCode + 8, 0, 0, &symbols) < 1 || !symbols)
-        return std::nullopt;
+    if (!keymap || xkb_keymap_key_get_syms_by_level(keymap, evdevCode + 8, 0, level, &symbols) < 1 || !symbols)
+        return XKB_KEY_NoSymbol;
+    return symbols[0];
+}
+
+std::optional<QString> keysymName(xkb_keysym_t symbol)
+{
     char name[64];
-    if (xkb_keysym_get_name(symbols[0], name, sizeof name) <= 0)
+    if (symbol == XKB_KEY_NoSymbol || xkb_keysym_get_name(symbol, name, sizeof name) <= 0)
         return std::nullopt;
     return QString::fromLatin1(name);
 }
@@ -115,18 +125,45 @@ PortalGlobalHotKeys::PortalGlobalHotKeys(const QDBusConnection &bus, QObject *pa
 
 PortalGlobalHotKeys::~PortalGlobalHotKeys()
 {
-    while (!m_registrations.empty())
-        unregisterHotKey(m_registrations.begin()->first);
+    // Nothing waits for the answers now: a session still being made goes with
+    // its request, which the portal then closes itself.
+    for (const auto &[handle, registration] : m_registrations) {
+        if (!registration.requestPath.isEmpty())
+            m_bus.asyncCall(QDBusMessage::createMethodCall(PortalService, registration.requestPath, RequestInterface,
+                                                           QStringLiteral("Close")));
+        if (!registration.sessionPath.isEmpty())
+            m_bus.asyncCall(QDBusMessage::createMethodCall(PortalService, registration.sessionPath, SessionInterface,
+                                                           QStringLiteral("Close")));
+    }
 }
 
-std::optional<QString> PortalGlobalHotKeys::triggerFor(quint32 keyCode, quint32 modifiers)
+PortalGlobalHotKeys::TriggerStyle PortalGlobalHotKeys::triggerStyleForDesktop(const QString &currentDesktops)
+{
+    const QStringList desktops = currentDesktops.split(u':', Qt::SkipEmptyParts);
+    return desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive) ? TriggerStyle::ShiftedSymbol
+                                                                          : TriggerStyle::ShiftAndKey;
+}
+
+std::optional<QString> PortalGlobalHotKeys::triggerFor(quint32 keyCode, quint32 modifiers, TriggerStyle style)
 {
     if (modifiers & ~KeyCodeTable::MacModifierBits)
         return std::nullopt;
     const std::optional<quint32> evdev = KeyCodeTable::evdevFromMac(keyCode);
     if (!evdev)
         return std::nullopt;
-    const std::optional<QString> key = usKeyName(*evdev);
+    xkb_keysym_t symbol = usKeysym(*evdev, 0);
+    bool shift = modifiers & KeyCodeTable::MacShift;
+    if (shift && style == TriggerStyle::ShiftedSymbol) {
+        // Shift+2 types "@": KWin sees Ctrl+Super+@ where Ctrl+Shift+Super+2 is
+        // held, and keeps Shift only for letters (Shift+R stays Shift+R).
+        const xkb_keysym_t shifted = usKeysym(*evdev, 1);
+        const bool letter = xkb_keysym_to_upper(symbol) != xkb_keysym_to_lower(symbol);
+        if (shifted != XKB_KEY_NoSymbol && shifted != symbol && !letter) {
+            symbol = shifted;
+            shift = false;
+        }
+    }
+    const std::optional<QString> key = keysymName(symbol);
     if (!key)
         return std::nullopt;
     QStringList parts;
@@ -134,7 +171,7 @@ std::optional<QString> PortalGlobalHotKeys::triggerFor(quint32 keyCode, quint32 
         parts << QStringLiteral("CTRL");
     if (modifiers & KeyCodeTable::MacOption)
         parts << QStringLiteral("ALT");
-    if (modifiers & KeyCodeTable::MacShift)
+    if (shift)
         parts << QStringLiteral("SHIFT");
     if (modifiers & KeyCodeTable::MacCommand)
         parts << QStringLiteral("LOGO");
@@ -142,40 +179,62 @@ std::optional<QString> PortalGlobalHotKeys::triggerFor(quint32 keyCode, quint32 
     return parts.join(u'+');
 }
 
+QString PortalGlobalHotKeys::shortcutIdFor(quint32 keyCode, quint32 modifiers)
+{
+    return QStringLiteral("hotkey-%1-%2").arg(keyCode).arg(modifiers);
+}
+
 Result<GlobalHotKeys::Handle> PortalGlobalHotKeys::registerHotKey(quint32 keyCode, quint32 modifiers, HotKeyId id)
 {
-    const std::optional<QString> trigger = triggerFor(keyCode, modifiers);
+    const std::optional<QString> trigger = triggerFor(keyCode, modifiers, m_triggerStyle);
     if (!trigger)
         return hotKeyError(Unmappable, QStringLiteral("The combination has no trigger the desktop portal knows"));
     if (!m_listening) {
         m_listening = m_bus.connect(PortalService, PortalPath, ShortcutsInterface, QStringLiteral("Activated"), this,
                                     SLOT(onActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
     }
-    const Handle handle = m_nextHandle++;
-    Registration &registration = m_registrations[handle];
+    Registration registration;
     registration.id = id;
     registration.trigger = *trigger;
-    // Stable across runs, so the desktop finds the user's earlier choice for it.
-    registration.shortcutId = QStringLiteral("hotkey-%1-%2").arg(id.signature).arg(id.identifier);
-    createSession(handle);
+    registration.shortcutId = shortcutIdFor(keyCode, modifiers);
+    // The same token in every run: KDE keeps the shortcuts of a session under
+    // a component named after it.
+    registration.sessionToken = QStringLiteral("vellora_%1").arg(id.identifier);
+    for (const auto &[other, held] : m_registrations) {
+        // Two live registrations of one id cannot share a session token.
+        if (held.sessionToken == registration.sessionToken && !held.abandoned)
+            registration.sessionToken += u'_' + QUuid::createUuid().toString(QUuid::Id128);
+    }
+    const Handle handle = m_nextHandle++;
+    m_registrations[handle] = registration;
+    // A session of the same token that is still closing would make the portal
+    // refuse the new one: it waits for that.
+    if (!tokenBusy(registration.sessionToken, handle))
+        createSession(handle);
     return handle;
 }
 
 void PortalGlobalHotKeys::unregisterHotKey(Handle handle)
 {
     const auto found = m_registrations.find(handle);
-    if (found == m_registrations.end())
+    if (found == m_registrations.end() || found->second.abandoned)
         return;
-    const Registration registration = found->second;
+    Registration &registration = found->second;
+    if (registration.started && registration.sessionPath.isEmpty() && !registration.requestPath.isEmpty()) {
+        // The portal is making the session: it is closed when its answer comes.
+        registration.abandoned = true;
+        return;
+    }
+    const Registration released = registration;
     m_registrations.erase(found);
-    if (!registration.requestPath.isEmpty()) {
-        m_bus.disconnect(PortalService, registration.requestPath, RequestInterface, QStringLiteral("Response"), this,
+    if (!released.requestPath.isEmpty()) {
+        m_bus.disconnect(PortalService, released.requestPath, RequestInterface, QStringLiteral("Response"), this,
                          SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
-        // A session the portal is still making is closed with its request.
-        m_bus.asyncCall(QDBusMessage::createMethodCall(PortalService, registration.requestPath, RequestInterface,
+        m_bus.asyncCall(QDBusMessage::createMethodCall(PortalService, released.requestPath, RequestInterface,
                                                        QStringLiteral("Close")));
     }
-    closeSession(registration.sessionPath);
+    closeSession(released.sessionPath, released.sessionToken);
+    startWaiting();
 }
 
 QString PortalGlobalHotKeys::requestPathFor(const QString &token) const
@@ -187,12 +246,44 @@ QString PortalGlobalHotKeys::requestPathFor(const QString &token) const
     return QStringLiteral("/org/freedesktop/portal/desktop/request/%1/%2").arg(sender, token);
 }
 
+bool PortalGlobalHotKeys::tokenBusy(const QString &token, Handle except) const
+{
+    if (m_closing.contains(token))
+        return true;
+    for (const auto &[handle, registration] : m_registrations) {
+        if (handle != except && registration.started && registration.sessionToken == token)
+            return true;
+    }
+    return false;
+}
+
+void PortalGlobalHotKeys::startWaiting()
+{
+    for (auto &[handle, registration] : m_registrations) {
+        if (!registration.started && !tokenBusy(registration.sessionToken, handle))
+            createSession(handle);
+    }
+}
+
+QVariant PortalGlobalHotKeys::shortcutList(const Registration &registration) const
+{
+    const QString description = m_description.isEmpty() ? QCoreApplication::applicationName() : m_description;
+    const QList<PortalShortcut> shortcuts{{registration.shortcutId,
+                                           {{QStringLiteral("description"), description},
+                                            {QStringLiteral("preferred_trigger"), registration.trigger}}}};
+    return QVariant::fromValue(shortcuts);
+}
+
 void PortalGlobalHotKeys::createSession(Handle handle)
 {
+    Registration &registration = m_registrations.at(handle);
+    registration.started = true;
     const QString token = QStringLiteral("vellora_") + QUuid::createUuid().toString(QUuid::Id128);
+    // KDE Plasma 5.27 and 6.0 bind the shortcuts given here, and only these.
     const QVariantMap options{
         {QStringLiteral("handle_token"), token},
-        {QStringLiteral("session_handle_token"), token},
+        {QStringLiteral("session_handle_token"), registration.sessionToken},
+        {QStringLiteral("shortcuts"), shortcutList(registration)},
     };
     sendRequest(handle, QStringLiteral("CreateSession"), {options}, token);
 }
@@ -200,14 +291,10 @@ void PortalGlobalHotKeys::createSession(Handle handle)
 void PortalGlobalHotKeys::bindShortcuts(Handle handle)
 {
     const Registration &registration = m_registrations.at(handle);
-    const QString description = m_description.isEmpty() ? QCoreApplication::applicationName() : m_description;
-    const QList<PortalShortcut> shortcuts{{registration.shortcutId,
-                                           {{QStringLiteral("description"), description},
-                                            {QStringLiteral("preferred_trigger"), registration.trigger}}}};
     const QString token = QStringLiteral("vellora_") + QUuid::createUuid().toString(QUuid::Id128);
     sendRequest(handle, QStringLiteral("BindShortcuts"),
-                {QVariant::fromValue(QDBusObjectPath(registration.sessionPath)), QVariant::fromValue(shortcuts),
-                 QString(), QVariantMap{{QStringLiteral("handle_token"), token}}},
+                {QVariant::fromValue(QDBusObjectPath(registration.sessionPath)), shortcutList(registration), QString(),
+                 QVariantMap{{QStringLiteral("handle_token"), token}}},
                 token);
 }
 
@@ -228,13 +315,21 @@ void PortalGlobalHotKeys::sendRequest(Handle handle, const QString &method, cons
         const auto found = m_registrations.find(handle);
         if (found == m_registrations.end())
             return;
+        Registration &pending = found->second;
         if (reply.isError()) {
+            if (pending.abandoned) {
+                // No session was made: the token is free.
+                m_bus.disconnect(PortalService, pending.requestPath, RequestInterface, QStringLiteral("Response"),
+                                 this, SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
+                m_registrations.erase(found);
+                startWaiting();
+                return;
+            }
             refuse(handle, codeOf(reply.error()),
                    QStringLiteral("The desktop portal offers no global shortcuts: %1").arg(reply.error().message()));
             return;
         }
         // Portals that predate handle tokens chose the request's path themselves.
-        Registration &pending = found->second;
         if (reply.value().path() != pending.requestPath && !pending.requestPath.isEmpty()) {
             m_bus.disconnect(PortalService, pending.requestPath, RequestInterface, QStringLiteral("Response"), this,
                              SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
@@ -243,6 +338,24 @@ void PortalGlobalHotKeys::sendRequest(Handle handle, const QString &method, cons
                           SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
         }
     });
+}
+
+PortalGlobalHotKeys::Binding PortalGlobalHotKeys::bindingIn(const QVariantMap &results, const QString &shortcutId)
+{
+    const QVariant list = results.value(QStringLiteral("shortcuts"));
+    if (!list.canConvert<QDBusArgument>())
+        return Binding::Absent;
+    const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(list);
+    for (const PortalShortcut &shortcut : shortcuts) {
+        if (shortcut.id != shortcutId)
+            continue;
+        // KDE lists a shortcut it could give no key (another one holds the
+        // combination) with an empty trigger description.
+        const auto trigger = shortcut.properties.find(QStringLiteral("trigger_description"));
+        return trigger != shortcut.properties.end() && trigger->toString().isEmpty() ? Binding::WithoutKey
+                                                                                      : Binding::Bound;
+    }
+    return Binding::Absent;
 }
 
 void PortalGlobalHotKeys::onResponse(uint response, const QVariantMap &results, const QDBusMessage &message)
@@ -259,38 +372,65 @@ void PortalGlobalHotKeys::onResponse(uint response, const QVariantMap &results, 
                      SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
     registration.requestPath.clear();
 
-    // 0: done; 1: the user cancelled the desktop's dialog; 2: refused otherwise.
+    // 0: done; 1: the user cancelled the desktop's dialog; 2: failed otherwise.
     if (registration.sessionPath.isEmpty()) {
         const QVariant session = results.value(QStringLiteral("session_handle"));
         registration.sessionPath = session.canConvert<QDBusObjectPath>() && session.userType() != QMetaType::QString
                                        ? session.value<QDBusObjectPath>().path()
                                        : session.toString();
-        if (response != 0 || registration.sessionPath.isEmpty()) {
-            refuse(handle, Refused, QStringLiteral("The desktop portal refused a shortcut session"));
+        if (registration.abandoned) {
+            const Registration released = registration;
+            m_registrations.erase(handle);
+            closeSession(response == 0 ? released.sessionPath : QString(), released.sessionToken);
+            startWaiting();
             return;
         }
-        bindShortcuts(handle);
+        if (response != 0 || registration.sessionPath.isEmpty()) {
+            refuse(handle, Failed,
+                   QStringLiteral("The desktop portal made no shortcut session (response %1)").arg(response));
+            return;
+        }
+        switch (bindingIn(results, registration.shortcutId)) {
+        case Binding::Bound:
+            // Bound with the session: BindShortcuts would only send the user
+            // to the desktop's settings (KDE).
+            registration.bound = true;
+            return;
+        case Binding::WithoutKey:
+            refuse(handle, Refused, QStringLiteral("The desktop holds the shortcut without a key"));
+            return;
+        case Binding::Absent:
+            bindShortcuts(handle);
+            return;
+        }
         return;
     }
 
-    bool granted = false;
-    if (response == 0) {
-        const auto shortcuts = qdbus_cast<QList<PortalShortcut>>(results.value(QStringLiteral("shortcuts")));
-        for (const PortalShortcut &shortcut : shortcuts)
-            granted = granted || shortcut.id == registration.shortcutId;
-    }
-    if (!granted) {
-        refuse(handle, Refused, QStringLiteral("The desktop did not bind the shortcut"));
+    if (response != 0) {
+        refuse(handle, Failed,
+               response == 1 ? QStringLiteral("The desktop's shortcut dialog was cancelled")
+                             : QStringLiteral("The desktop portal failed to bind the shortcut (response %1)").arg(response));
         return;
     }
-    registration.bound = true;
+    switch (bindingIn(results, registration.shortcutId)) {
+    case Binding::Bound:
+        registration.bound = true;
+        return;
+    case Binding::WithoutKey:
+        refuse(handle, Refused, QStringLiteral("The desktop holds the shortcut without a key"));
+        return;
+    case Binding::Absent:
+        refuse(handle, Failed, QStringLiteral("The desktop portal answered without the shortcut"));
+        return;
+    }
 }
 
 void PortalGlobalHotKeys::onActivated(const QDBusObjectPath &session, const QString &shortcutId, qulonglong,
                                       const QVariantMap &)
 {
     for (const auto &[handle, registration] : m_registrations) {
-        if (registration.sessionPath == session.path() && registration.shortcutId == shortcutId) {
+        if (!registration.abandoned && registration.sessionPath == session.path()
+            && registration.shortcutId == shortcutId) {
             const HotKeyId id = registration.id;
             // Delivered after the bus message has been handled, like a native event.
             QMetaObject::invokeMethod(this, [this, id] { emit hotKeyPressed(id); }, Qt::QueuedConnection);
@@ -304,19 +444,29 @@ void PortalGlobalHotKeys::refuse(Handle handle, ErrorCode code, const QString &d
     const auto found = m_registrations.find(handle);
     if (found == m_registrations.end())
         return;
-    const QString session = found->second.sessionPath;
-    if (!found->second.requestPath.isEmpty())
-        m_bus.disconnect(PortalService, found->second.requestPath, RequestInterface, QStringLiteral("Response"), this,
+    const Registration released = found->second;
+    if (!released.requestPath.isEmpty())
+        m_bus.disconnect(PortalService, released.requestPath, RequestInterface, QStringLiteral("Response"), this,
                          SLOT(onResponse(uint, QVariantMap, QDBusMessage)));
     m_registrations.erase(found);
-    closeSession(session);
+    closeSession(released.sessionPath, released.sessionToken);
     emit registrationFailed(handle, hotKeyError(code, description));
+    startWaiting();
 }
 
-void PortalGlobalHotKeys::closeSession(const QString &sessionPath)
+void PortalGlobalHotKeys::closeSession(const QString &sessionPath, const QString &token)
 {
     if (sessionPath.isEmpty())
         return;
-    m_bus.asyncCall(
-        QDBusMessage::createMethodCall(PortalService, sessionPath, SessionInterface, QStringLiteral("Close")));
+    m_closing.append(token);
+    auto *watcher = new QDBusPendingCallWatcher(
+        m_bus.asyncCall(
+            QDBusMessage::createMethodCall(PortalService, sessionPath, SessionInterface, QStringLiteral("Close"))),
+        this);
+    // The portal answers once it and the desktop have let the session go.
+    connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, token](QDBusPendingCallWatcher *finished) {
+        finished->deleteLater();
+        m_closing.removeOne(token);
+        startWaiting();
+    });
 }

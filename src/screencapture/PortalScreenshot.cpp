@@ -5,6 +5,8 @@
 #include <QDBusPendingReply>
 #include <QDBusObjectPath>
 #include <QFile>
+#include <QFileInfo>
+#include <QStandardPaths>
 #include <QUrl>
 #include <QUuid>
 
@@ -14,7 +16,22 @@ const QString PortalService = QStringLiteral("org.freedesktop.portal.Desktop");
 const QString PortalPath = QStringLiteral("/org/freedesktop/portal/desktop");
 const QString ScreenshotInterface = QStringLiteral("org.freedesktop.portal.Screenshot");
 const QString RequestInterface = QStringLiteral("org.freedesktop.portal.Request");
-constexpr int DefaultTimeoutMs = 120000;
+// xdg-desktop-portal waits 25 s (D-Bus's default) for the desktop's "Allow
+// Applications to Take Screenshots?" dialog; unanswered by then, it gives up
+// and never answers the request. Waiting longer than that shows nothing more.
+constexpr int DefaultTimeoutMs = 32000;
+constexpr int CallTimeoutMs = 120000;
+
+// The folder KDE's portal saves its screenshots into when that folder is
+// missing (it then answers with a failure); empty otherwise.
+QString missingPicturesFolder()
+{
+    const QStringList desktops = qEnvironmentVariable("XDG_CURRENT_DESKTOP").split(u':', Qt::SkipEmptyParts);
+    if (!desktops.contains(QStringLiteral("KDE"), Qt::CaseInsensitive))
+        return {};
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::PicturesLocation);
+    return folder.isEmpty() || QFileInfo(folder).isDir() ? QString() : folder;
+}
 
 // The object path the portal gives a request with this token: subscribing to
 // it before the call cannot miss a quick answer.
@@ -36,7 +53,10 @@ PortalScreenshot::PortalScreenshot(const QDBusConnection &bus, QObject *parent)
     m_timeout.setSingleShot(true);
     m_timeout.setInterval(DefaultTimeoutMs);
     connect(&m_timeout, &QTimer::timeout, this,
-            [this] { finish(QStringLiteral("could not create image: the desktop portal did not answer")); });
+            [this] {
+                finish(QStringLiteral("could not create image: the desktop portal did not answer (the screenshot "
+                                      "permission was not answered)"));
+            });
 }
 
 PortalScreenshot::~PortalScreenshot()
@@ -66,7 +86,7 @@ void PortalScreenshot::request()
         {QStringLiteral("modal"), true},
     };
     call << QString() << options;
-    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, DefaultTimeoutMs), this);
+    auto *watcher = new QDBusPendingCallWatcher(m_bus.asyncCall(call, CallTimeoutMs), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this](QDBusPendingCallWatcher *finished) {
         finished->deleteLater();
         const QDBusPendingReply<QDBusObjectPath> reply = *finished;
@@ -94,7 +114,13 @@ void PortalScreenshot::onResponse(uint response, const QVariantMap &results)
         return;
     // 0: granted; 1: the user cancelled the portal's dialog; 2: refused otherwise.
     if (response != 0) {
-        finish(QStringLiteral("the desktop portal refused the screenshot (permission denied, response %1)")
+        if (const QString folder = missingPicturesFolder(); !folder.isEmpty()) {
+            finish(QStringLiteral("could not create image: the desktop portal could not save its screenshot (no "
+                                  "pictures folder: %1)")
+                       .arg(folder));
+            return;
+        }
+        finish(QStringLiteral("the desktop portal refused the screenshot (screenshot permission denied, response %1)")
                    .arg(response));
         return;
     }

@@ -167,6 +167,21 @@ QWidget *SettingsView::buildGeneralTab() {
             m_texts.bindText(advice, VELLORA_L10N_KEY("此桌面会在截图时询问是否允许，没有可打开的权限设置。"));
             permission->addGroup({advice, m_guideLink});
         }
+        if (!setup.resetCommand.isEmpty()) {
+            // The desktop keeps a denial (or no answer in time) and refuses
+            // every later capture at once: this is the way back.
+            auto *resetAdvice = new SettingsCaption;
+            resetAdvice->setObjectName(QStringLiteral("permissionResetAdvice"));
+            resetAdvice->setWordWrap(true);
+            m_texts.bindText(resetAdvice,
+                             VELLORA_L10N_KEY("桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问："));
+            auto *resetCommand = new QLabel(setup.resetCommand);
+            resetCommand->setObjectName(QStringLiteral("permissionResetCommand"));
+            resetCommand->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+            resetCommand->setWordWrap(true);
+            resetCommand->setTextInteractionFlags(Qt::TextSelectableByMouse);
+            permission->addGroup({resetAdvice, resetCommand});
+        }
     }
 
     // Where the application shows itself.
@@ -287,6 +302,7 @@ QWidget *SettingsView::buildGeneralTab() {
     // A recording swallows the keys; the button must not take Space or Return meanwhile.
     m_recordShortcut->setAutoDefault(false);
     auto *shortcutRow = new QWidget;
+    m_shortcutRow = shortcutRow;
     auto *shortcutLayout = new QHBoxLayout(shortcutRow);
     shortcutLayout->setContentsMargins(0, 0, 0, 0);
     shortcutLayout->addWidget(m_shortcutTitle);
@@ -420,8 +436,17 @@ void SettingsView::updateShortcut() {
             VELLORA_L10N_KEY("此桌面没有全局快捷键门户：请在系统键盘设置中添加自定义快捷键，运行以下命令（识字并复制、识字并 AI 润色）："),
             language));
         break;
+    case HotKeyRoute::PortalFailed:
+        m_shortcutRoute->setText(velloraLocalized(
+            VELLORA_L10N_KEY("桌面的全局快捷键门户未能绑定快捷键：请在系统键盘设置中添加自定义快捷键，运行以下命令（识字并复制、识字并 AI 润色）："),
+            language));
+        break;
     }
-    m_captureCommands->setVisible(m_hotKeyRoute == HotKeyRoute::DesktopSettings);
+    // Where the desktop's settings run the commands nothing is registered
+    // here: no combination to show, none to record.
+    const bool commands = desktopSettingsRunCommands(m_hotKeyRoute);
+    m_shortcutRow->setVisible(!commands);
+    m_captureCommands->setVisible(commands);
 }
 
 void SettingsView::setHotKeyRoute(HotKeyRoute route) {

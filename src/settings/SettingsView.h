@@ -85,6 +85,7 @@ private:
     QComboBox *m_language = nullptr;
     SettingsSwitch *m_cloudSync = nullptr;
     SettingsCaption *m_cloudStatus = nullptr;
+    QWidget *m_shortcutRow = nullptr;
     QLabel *m_shortcutTitle = nullptr;
     QPushButton *m_recordShortcut = nullptr;
     SettingsCaption *m_recorderMessage = nullptr;

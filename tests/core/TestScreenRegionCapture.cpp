@@ -79,14 +79,36 @@ private slots:
         QTest::addColumn<int>("status");
         QTest::addColumn<QString>("errorText");
         QTest::addColumn<bool>("writesFile");
+        QTest::addColumn<QString>("desktop"); // a Wayland desktop's XDG_CURRENT_DESKTOP, or X11 when empty
         QTest::addColumn<QString>("expected"); // "image", "nothing" or "error <code>"
-        QTest::newRow("selection written") << 0 << QString() << true << "image";
-        QTest::newRow("Esc: no file") << 1 << QString() << false << "nothing";
-        QTest::newRow("status 0 without a file") << 0 << QString() << false << "nothing";
-        QTest::newRow("could not create image") << 1 << "could not create image" << false << "error 1";
-        QTest::newRow("Permission with a capital P") << 1 << "Permission denied by the portal" << false << "error 1";
-        QTest::newRow("other failure text") << 1 << "something else went wrong" << false << "nothing";
-        QTest::newRow("the words are case-sensitive") << 1 << "Could Not Create Image" << false << "nothing";
+        QTest::addColumn<QString>("description"); // an error's, where it is not the permission error
+        QTest::newRow("selection written") << 0 << QString() << true << "" << "image" << "";
+        QTest::newRow("Esc: no file") << 1 << QString() << false << "" << "nothing" << "";
+        QTest::newRow("status 0 without a file") << 0 << QString() << false << "" << "nothing" << "";
+        QTest::newRow("could not create image") << 1 << "could not create image" << false << "" << "error 1" << "";
+        QTest::newRow("Permission with a capital P")
+            << 1 << "Permission denied by the portal" << false << "" << "error 1" << "";
+        QTest::newRow("other failure text") << 1 << "something else went wrong" << false << "" << "nothing" << "";
+        QTest::newRow("the words are case-sensitive") << 1 << "Could Not Create Image" << false << "" << "nothing" << "";
+        // KDE's portal saves its screenshot in the pictures folder first.
+        QTest::newRow("KDE without a pictures folder")
+            << 1
+            << "could not create image: the desktop portal could not save its screenshot (no pictures folder: "
+               "/home/u/Pictures)"
+            << false << "KDE" << "error 2" << "桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。";
+        // GNOME keeps a denial, or no answer in time, and asks no more.
+        const QString gnome =
+            QStringLiteral("桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。");
+        QTest::newRow("GNOME: denied")
+            << 1 << "the desktop portal refused the screenshot (screenshot permission denied, response 2)" << false
+            << "GNOME" << "error 1" << gnome;
+        QTest::newRow("GNOME: not answered")
+            << 1
+            << "could not create image: the desktop portal did not answer (the screenshot permission was not answered)"
+            << false << "GNOME" << "error 1" << gnome;
+        QTest::newRow("sway: refused")
+            << 1 << "the desktop portal refused the screenshot (screenshot permission denied, response 2)" << false
+            << "sway" << "error 1" << "";
     }
 
     void outcomes()
@@ -94,7 +116,15 @@ private slots:
         QFETCH(int, status);
         QFETCH(QString, errorText);
         QFETCH(bool, writesFile);
+        QFETCH(QString, desktop);
         QFETCH(QString, expected);
+        QFETCH(QString, description);
+        TestSupport::EnvironmentChange environment;
+        if (!desktop.isEmpty()) {
+            environment.unset("DISPLAY");
+            environment.set("WAYLAND_DISPLAY", "wayland-test");
+            environment.set("XDG_CURRENT_DESKTOP", desktop.toUtf8());
+        }
         ScreenRegionCapture capture(
             selector(QStringLiteral("selector-%1").arg(QTest::currentDataTag()).replace(u' ', u'-').replace(u':', u'-'),
                      status, errorText, writesFile ? m_tinyPng : QString()));
@@ -114,7 +144,8 @@ private slots:
             QVERIFY(!outcome.ok());
             QCOMPARE(outcome.error().domain, QStringLiteral("Vellora.Capture"));
             QCOMPARE(QStringLiteral("error %1").arg(outcome.error().code), expected);
-            QCOMPARE(outcome.error(), ScreenRegionCapture::permissionError());
+            QCOMPARE(outcome.error().description,
+                     description.isEmpty() ? ScreenRegionCapture::permissionError().description : description);
         }
         // The private folder is gone whichever way the capture ended.
         QCOMPARE(captureFolders(), QStringList());
@@ -326,6 +357,9 @@ private slots:
         QCOMPARE(setup.settingsProgram, program);
         QCOMPARE(setup.hasSettings(), !program.isEmpty());
         QCOMPARE(setup.settingsArguments, arguments);
+        // Only GNOME's Wayland session keeps the screenshot answer where no panel shows it.
+        const bool gnomeWayland = required && variables.value(QStringLiteral("XDG_CURRENT_DESKTOP")).contains(u"GNOME");
+        QCOMPARE(setup.resetCommand.contains(QLatin1String("DeletePermission screenshot screenshot ''")), gnomeWayland);
     }
 };
 

@@ -1,10 +1,11 @@
 // The tray icon under a StatusNotifierItem panel (KDE Plasma, GNOME's
 // AppIndicator extension, waybar, most others): the real application registers
 // with a panel of the test's own (StatusNotifierHost, on a bus of its own),
-// which reads the item and clicks it the way a panel does. On X11 the
-// application's own popup menu opens where the click was, kept on the screen;
-// on Wayland, where no window of ours can be placed, the panel is given the
-// menu to show, and a left click starts a capture.
+// which reads the item and clicks it the way a panel does. On X11 a left click
+// opens the application's own popup menu where the click was, kept on the
+// screen, and the panel has the menu for its right click; on Wayland, where no
+// window of ours can be placed, the panel is given the menu to show, and a left
+// click starts a capture.
 #include "NativeTrayIcon.h"
 #include "StatusNotifierHost.h"
 #include "TestSupport.h"
@@ -137,8 +138,13 @@ private slots:
         QVERIFY(!panel.itemProperty(item, QStringLiteral("Title")).value_or(QString()).toString().isEmpty());
         // The tooltip carries the status line.
         QTRY_COMPARE(panel.toolTipTitle(item), QStringLiteral("就绪"));
-        // On X11 the application shows its own popup: the panel gets no menu.
-        QVERIFY(!panel.menu(item));
+        // The panel gets the menu for its right click (xfce4-panel and Plasma
+        // show their own panel menu where an item has none); a left click
+        // still opens the application's popup (below).
+        std::optional<QList<StatusNotifierHost::MenuRow>> rows;
+        QTRY_VERIFY_WITH_TIMEOUT((rows = panel.menu(item)) && rows->size() == 9, 20000);
+        QCOMPARE(rows->constFirst().label, QStringLiteral("选区识字并复制"));
+        QCOMPARE(rows->constLast().label, QStringLiteral("退出 Vellora"));
 
         // The icon travels as pictures (it has no theme name): the badge, for a
         // panel that says nothing of its colours, at the sizes panels ask for.
@@ -252,26 +258,31 @@ private slots:
         QVERIFY(!item.isEmpty());
 
         std::optional<QList<StatusNotifierHost::MenuRow>> rows;
-        QTRY_VERIFY_WITH_TIMEOUT((rows = panel.menu(item)) && rows->size() == 9, 20000);
         // Each row as the panel draws it: label, then "hidden" or "disabled"
         // where it is not a plain row, then the shortcut.
-        QStringList drawn;
-        for (const StatusNotifierHost::MenuRow &row : *rows) {
-            QStringList parts{row.separator ? QStringLiteral("--") : row.label};
-            // A hidden row's other states show nowhere (Qt also disables it).
-            if (!row.visible)
-                parts << QStringLiteral("hidden");
-            else if (!row.enabled)
-                parts << QStringLiteral("disabled");
-            if (!row.shortcut.isEmpty())
-                parts << row.shortcut.join(u'+');
-            drawn << parts.join(QStringLiteral(" | "));
-        }
+        const auto drawnRows = [&panel, &item, &rows] {
+            QStringList drawn;
+            rows = panel.menu(item);
+            for (const StatusNotifierHost::MenuRow &row : rows.value_or(QList<StatusNotifierHost::MenuRow>())) {
+                QStringList parts{row.separator ? QStringLiteral("--") : row.label};
+                // A hidden row's other states show nowhere (Qt also disables it).
+                if (!row.visible)
+                    parts << QStringLiteral("hidden");
+                else if (!row.enabled)
+                    parts << QStringLiteral("disabled");
+                if (!row.shortcut.isEmpty())
+                    parts << row.shortcut.join(u'+');
+                drawn << parts.join(QStringLiteral(" | "));
+            }
+            return drawn;
+        };
         const QStringList expected{
             QStringLiteral("选区识字并复制"),
             QStringLiteral("选区识字并 AI 润色"),
             QStringLiteral("就绪 | disabled"),
-            QStringLiteral("快捷键：Ctrl+Shift+Super+2 | disabled"),
+            // sway has no global shortcuts portal: its own settings bind the
+            // capture command, and the menu names no combination.
+            QStringLiteral("快捷键：在系统键盘设置中绑定 | disabled"),
             QStringLiteral("--"),
             QStringLiteral("设置… | Control+,"),
             QStringLiteral("检查更新…"),
@@ -279,7 +290,7 @@ private slots:
             QStringLiteral("打开屏幕录制权限设置… | hidden"),
             QStringLiteral("退出 Vellora | Control+Q"),
         };
-        QCOMPARE(drawn, expected);
+        QTRY_COMPARE_WITH_TIMEOUT(drawnRows(), expected, 30000);
 
         // A click on "设置…" opens the settings window.
         QVERIFY(panel.clickMenuRow(item, rows->at(5).id));

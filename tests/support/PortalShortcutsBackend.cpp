@@ -73,8 +73,16 @@ void PortalShortcutsBackend::activate(const QString &session, const QString &sho
 }
 
 uint PortalShortcutsBackend::CreateSession(const QDBusObjectPath &, const QDBusObjectPath &sessionHandle,
-                                           const QString &, const QVariantMap &, QVariantMap &results)
+                                           const QString &, const QVariantMap &options, QVariantMap &results)
 {
+    const QList<Shortcut> shortcuts = qdbus_cast<QList<Shortcut>>(options.value(QStringLiteral("shortcuts")));
+    m_createdWith.append(shortcuts);
+    if (m_bindsAtCreation) {
+        const uint response = answer(shortcuts, results);
+        if (response != 0)
+            return response;
+        m_binds.append({sessionHandle.path(), shortcuts});
+    }
     m_sessions.append(sessionHandle.path());
     auto *session = new Session(*this, sessionHandle.path());
     m_sessionObjects.append(session);
@@ -87,7 +95,17 @@ uint PortalShortcutsBackend::BindShortcuts(const QDBusObjectPath &, const QDBusO
                                            const QList<Shortcut> &shortcuts, const QString &, const QVariantMap &,
                                            QVariantMap &results)
 {
+    ++m_bindCalls;
     m_binds.append({sessionHandle.path(), shortcuts});
+    if (m_bindsAtCreation) {
+        results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(QList<Shortcut>()));
+        return 0;
+    }
+    return answer(shortcuts, results);
+}
+
+uint PortalShortcutsBackend::answer(const QList<Shortcut> &shortcuts, QVariantMap &results)
+{
     const Answer answer = std::exchange(m_nextAnswer, Answer::Bind);
     if (answer == Answer::UserCancelled)
         return 1;
@@ -95,10 +113,13 @@ uint PortalShortcutsBackend::BindShortcuts(const QDBusObjectPath &, const QDBusO
         return 2;
     QList<Shortcut> bound;
     for (const Shortcut &shortcut : shortcuts) {
+        if (answer == Answer::Empty)
+            break;
+        const QString trigger =
+            answer == Answer::Taken ? QString() : shortcut.properties.value(QStringLiteral("preferred_trigger")).toString();
         bound.append({shortcut.id,
                       {{QStringLiteral("description"), shortcut.properties.value(QStringLiteral("description"))},
-                       {QStringLiteral("trigger_description"),
-                        shortcut.properties.value(QStringLiteral("preferred_trigger"))}}});
+                       {QStringLiteral("trigger_description"), trigger}}});
     }
     results.insert(QStringLiteral("shortcuts"), QVariant::fromValue(bound));
     return 0;

@@ -44,8 +44,10 @@ public:
         QString session;
         QList<Shortcut> shortcuts;
     };
-    // How the desktop answers the next binding request.
-    enum class Answer { Bind, UserCancelled, Refused };
+    // How the desktop answers the next binding request: binds it; the user
+    // cancels its dialog (1); it fails (2); it answers 0 without the shortcut;
+    // it lists the shortcut without a key (another shortcut holds the keys).
+    enum class Answer { Bind, UserCancelled, Refused, Empty, Taken };
 
     // The name the backend's .portal file announces.
     static QString busName() { return QStringLiteral("org.freedesktop.impl.portal.desktop.velloratest"); }
@@ -59,6 +61,14 @@ public:
     bool start(const QString &address);
 
     void setNextAnswer(Answer answer) { m_nextAnswer = answer; }
+    // As KDE Plasma 5.27 and 6.0: the shortcuts that come with CreateSession are
+    // bound there (answered as the next answer says), and BindShortcuts binds
+    // nothing and answers 0 with an empty list (KDE opens System Settings).
+    void setBindsAtCreation(bool atCreation) { m_bindsAtCreation = atCreation; }
+    // The shortcuts each CreateSession brought, in order.
+    const QList<QList<Shortcut>> &createdWith() const { return m_createdWith; }
+    // How often BindShortcuts was called.
+    int bindCalls() const { return m_bindCalls; }
     const QList<Bind> &binds() const { return m_binds; }
     const QStringList &sessions() const { return m_sessions; }
     const QStringList &closedSessions() const { return m_closed; }
@@ -86,6 +96,11 @@ private:
     class Session;
     QString m_connectionName;
     Answer m_nextAnswer = Answer::Bind;
+    bool m_bindsAtCreation = false;
+    int m_bindCalls = 0;
+    QList<QList<Shortcut>> m_createdWith;
+    // The answer to a binding of these shortcuts: 0 and the list, or a failure.
+    uint answer(const QList<Shortcut> &shortcuts, QVariantMap &results);
     QList<Bind> m_binds;
     QStringList m_sessions;
     QStringList m_closed;

@@ -38,7 +38,7 @@ private:
     std::unique_ptr<VelloraApp> m_app;
 
 private slots:
-    void init()
+    void initTestCase()
     {
         QVERIFY(m_dir.isValid());
         QVERIFY(m_portals.isValid());
@@ -46,6 +46,12 @@ private slots:
         m_session = std::make_unique<WaylandSession>();
         m_session->setPortals(m_portals.path(), QStringLiteral("vellora-test"));
         QVERIFY2(m_session->start({}), qPrintable(m_session->error()));
+    }
+
+    void cleanupTestCase() { m_session.reset(); }
+
+    void init()
+    {
         m_backend = std::make_unique<PortalShortcutsBackend>();
         QVERIFY(m_backend->start(m_session->busAddress()));
         const QDBusConnection bus =
@@ -69,7 +75,6 @@ private slots:
         m_hotKeys.reset();
         QDBusConnection::disconnectFromBus(QLatin1String(ConnectionName));
         m_backend.reset();
-        m_session.reset();
     }
 
     // Only a desktop that holds the combination for something else says it is
@@ -109,9 +114,11 @@ private slots:
         m_backend->setNextAnswer(answer);
         m_app->installHotKey();
         QTRY_COMPARE_WITH_TIMEOUT(m_backend->createdWith().size(), 1, 30000);
-        // The answer has come once the session is closed again, or bound.
-        QTRY_VERIFY_WITH_TIMEOUT(!m_backend->closedSessions().isEmpty() || !m_backend->binds().isEmpty(), 30000);
-        QTest::qWait(500);
+        // The answer has come once the shortcut is bound, refused, or given up.
+        QTRY_VERIFY_WITH_TIMEOUT(!m_backend->binds().isEmpty() || !m_app->preferences().shortcutError().isEmpty()
+                                     || m_app->hotKeyRoute() != HotKeyRoute::DesktopPortal,
+                                 30000);
+        QTest::qWait(300);
         QCOMPARE(m_app->hotKeyRoute(), route);
         QCOMPARE(m_app->shortcutAction()->text(), line);
         QCOMPARE(m_app->preferences().shortcutError(), error);

@@ -578,8 +578,9 @@ private slots:
     }
 
     // On a desktop whose shortcuts are bound in its own settings, the shortcut
-    // section also shows the route and the two commands: the window grows by
-    // that much (in every language) rather than leave the section below the fold.
+    // section shows the route and the two commands instead of a combination
+    // and its recorder (nothing is registered there): above the fold in every
+    // language, the window growing where it must.
     void theGeneralTabWithTheCaptureCommandsFits_data() {
         QTest::addColumn<QString>("language");
         for (const char *language : {"en", "zh-Hans", "zh-Hant"})
@@ -595,6 +596,8 @@ private slots:
         QVERIFY(area);
         auto *commands = child<QLabel>(window(), "captureCommands");
         QVERIFY(commands->isVisible());
+        QVERIFY(!child<QWidget>(window(), "recordShortcut")->isVisible());
+        QVERIFY(!child<QWidget>(window(), "shortcutTitle")->isVisible());
         QTRY_COMPARE(area->widget()->height(), area->viewport()->height());
         QVERIFY(!area->verticalScrollBar()->isVisible());
         const QRect place(commands->mapTo(area->viewport(), QPoint(0, 0)), commands->size());
@@ -607,7 +610,7 @@ private slots:
                                 .arg(place.height())
                                 .arg(area->viewport()->height())
                                 .arg(window()->height())));
-        QVERIFY(window()->height() > VelloraSettingsWindow::contentSize(window()->font()).height());
+        QVERIFY(window()->height() >= VelloraSettingsWindow::contentSize(window()->font()).height());
     }
 
     // The General tab fits the window, in every language and every state of the

@@ -677,6 +677,8 @@
     <message>
         <source>打开设置查看原因。</source>
         <translation>Open Settings to see why.</translation>
+    </message>
+    <message>
         <source>快捷键：在系统键盘设置中绑定</source>
         <translation>Shortcut: bound in the desktop's keyboard settings</translation>
     </message>

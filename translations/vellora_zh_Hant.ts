@@ -676,6 +676,8 @@
     <message>
         <source>打开设置查看原因。</source>
         <translation>開啟設定查看原因。</translation>
+    </message>
+    <message>
         <source>快捷键：在系统键盘设置中绑定</source>
         <translation>快捷鍵：在系統鍵盤設定中綁定</translation>
     </message>

@@ -142,7 +142,7 @@ private slots:
         // show their own panel menu where an item has none); a left click
         // still opens the application's popup (below).
         std::optional<QList<StatusNotifierHost::MenuRow>> rows;
-        QTRY_VERIFY_WITH_TIMEOUT((rows = panel.menu(item)) && rows->size() == 9, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT((rows = panel.menu(item)) && rows->size() >= 9, 20000);
         QCOMPARE(rows->constFirst().label, QStringLiteral("选区识字并复制"));
         QCOMPARE(rows->constLast().label, QStringLiteral("退出 Vellora"));
 
@@ -283,6 +283,8 @@ private slots:
             // sway has no global shortcuts portal: its own settings bind the
             // capture command, and the menu names no combination.
             QStringLiteral("快捷键：在系统键盘设置中绑定 | disabled"),
+            // Cloud sync's notice shows only while there is a problem to see.
+            QStringLiteral(" | hidden"),
             QStringLiteral("--"),
             QStringLiteral("设置… | Control+,"),
             QStringLiteral("检查更新…"),
@@ -293,7 +295,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(drawnRows(), expected, 30000);
 
         // A click on "设置…" opens the settings window.
-        QVERIFY(panel.clickMenuRow(item, rows->at(5).id));
+        QVERIFY(panel.clickMenuRow(item, rows->at(6).id));
         QVERIFY2(session.waitForWindows(QStringLiteral("Vellora 设置"), 1), session.describeWindows().constData());
 
         // The left click starts a capture: the overlay comes up over the desktop.
@@ -306,7 +308,7 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(session.visibleWindows(QStringLiteral("vellora-screencapture")).empty(), 20000);
 
         // "退出 Vellora" from the panel's menu ends the application.
-        QVERIFY(panel.clickMenuRow(item, rows->at(8).id));
+        QVERIFY(panel.clickMenuRow(item, rows->at(9).id));
         QVERIFY(app.waitForFinished(20000));
         QCOMPARE(app.exitCode(), 0);
     }

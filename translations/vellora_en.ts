@@ -648,7 +648,7 @@
     </message>
     <message>
         <source>已与其它设备的更改合并；两边都改过的设置保留了较新的更改。</source>
-        <translation>Synced; merged with changes from another computer, keeping the newer change where both changed a setting.</translation>
+        <translation>Synced and merged with changes from another computer; where both changed a setting, the newer change was kept.</translation>
     </message>
     <message>
         <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
@@ -656,7 +656,7 @@
     </message>
     <message>
         <source>云盘中没有配置文件，稍后会用本机的设置重新创建。</source>
-        <translation>There's no settings file in the cloud drive; it will be made again from this computer's settings shortly.</translation>
+        <translation>Cloud sync: there's no settings file in the cloud drive; it will be made again from this computer's settings shortly.</translation>
     </message>
     <message>
         <source>无法监视云盘中的配置文件；其它设备的更改会定时检查。</source>
@@ -697,6 +697,10 @@
     <message>
         <source>桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问：</source>
         <translation>The desktop keeps its answer to the screenshot permission (a denial, or no answer in time, too). Run this command and it asks again at the next capture:</translation>
+    </message>
+    <message>
+        <source>这个快捷键在本机键盘上没有对应的键，请重新录制。</source>
+        <translation>This shortcut has no key on this computer's keyboard. Record another one.</translation>
     </message>
 </context>
 </TS>

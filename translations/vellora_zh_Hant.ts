@@ -697,5 +697,9 @@
         <source>桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问：</source>
         <translation>桌面會記住截圖授權的回答（包括拒絕和未及時回答）。執行以下指令，下次截圖時桌面會重新詢問：</translation>
     </message>
+    <message>
+        <source>这个快捷键在本机键盘上没有对应的键，请重新录制。</source>
+        <translation>這個快速鍵在本機鍵盤上沒有對應的鍵，請重新錄製。</translation>
+    </message>
 </context>
 </TS>

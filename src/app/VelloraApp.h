@@ -181,7 +181,7 @@ private:
     void onHotKeyPressed(GlobalHotKeys::HotKeyId id);
     void onHotKeyRegistrationFailed(GlobalHotKeys::Handle handle, const Error &error);
     // Registers the previous shortcut again after the desktop refused a new one.
-    void restoreShortcut(const std::optional<CapturedShortcut> &previous);
+    void restoreShortcut(const std::optional<CapturedShortcut> &previous, const Error &why);
     void onCaptured(const Result<std::optional<QImage>> &outcome);
     void finishRecognition(const Result<QString> &result);
     void polish(const QString &text);

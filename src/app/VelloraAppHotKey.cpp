@@ -43,12 +43,15 @@ void VelloraApp::installHotKey()
         updateShortcutLine();
         return;
     }
-    restoreShortcut(m_activeShortcut);
+    restoreShortcut(m_activeShortcut, registered.error());
 }
 
-void VelloraApp::restoreShortcut(const std::optional<CapturedShortcut> &previous)
+void VelloraApp::restoreShortcut(const std::optional<CapturedShortcut> &previous, const Error &why)
 {
-    m_preferences->setShortcutError(QStringLiteral("快捷键已被占用，请重新录制。"));
+    // A key code that names no key (a hand-edited settings file) is no taken combination.
+    m_preferences->setShortcutError(why.code == GlobalHotKeys::Unmappable
+                                        ? VELLORA_L10N_KEY("这个快捷键在本机键盘上没有对应的键，请重新录制。")
+                                        : VELLORA_L10N_KEY("快捷键已被占用，请重新录制。"));
     m_activeShortcut = previous;
     if (previous) {
         // Keep the combination that worked, and write it back to the preference;
@@ -105,7 +108,7 @@ void VelloraApp::onHotKeyRegistrationFailed(GlobalHotKeys::Handle handle, const 
         return;
     }
     // The desktop holds the combination for something else: the previous one comes back.
-    restoreShortcut(m_shortcutBeforeRegistration);
+    restoreShortcut(m_shortcutBeforeRegistration, error);
 }
 
 void VelloraApp::setHotKeyRoute(HotKeyRoute route)

@@ -149,6 +149,18 @@ private slots:
         other.ungrab(OptionCommandR.keyCode, OptionCommandR.modifiers);
     }
 
+    // A key code that names no key is refused as such, not as a taken combination.
+    void aKeyCodeWithoutAKey()
+    {
+        m_app->installHotKey();
+        m_app->preferences().setShortcut(
+            CapturedShortcut{4294967295u, CapturedShortcut::Control | CapturedShortcut::Shift, QStringLiteral("?")});
+        QCOMPARE(m_app->preferences().shortcutError(),
+                 QStringLiteral("这个快捷键在本机键盘上没有对应的键，请重新录制。"));
+        QCOMPARE(m_app->preferences().shortcut(), Default);
+        QCOMPARE(m_app->activeShortcut(), std::optional<CapturedShortcut>(Default));
+    }
+
     void takenAtLaunchLeavesTheMenu()
     {
         XKeyGrabber other;

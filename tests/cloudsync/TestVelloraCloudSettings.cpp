@@ -755,8 +755,8 @@ private slots:
         QTRY_VERIFY(contents(file()).contains(QByteArray("\"aiModel\":\"" + kept.toUtf8() + "\"")));
         QVERIFY(m_cloud->unsyncedChanges().isEmpty());
         QCOMPARE(m_cloud->statusText("en"),
-                 "Synced; merged with changes from another computer, keeping the newer change where both changed a "
-                 "setting.");
+                 "Synced and merged with changes from another computer; where both changed a setting, the newer "
+                 "change was kept.");
     }
 
     // Changes made while a conflict copy blocks writes are written once it is

@@ -648,7 +648,7 @@
     </message>
     <message>
         <source>已与其它设备的更改合并；两边都改过的设置保留了较新的更改。</source>
-        <translation>Synced and merged with changes from another computer; where both changed a setting, the newer change was kept.</translation>
+        <translation>Synced and merged; the newer change won where both sides changed a setting</translation>
     </message>
     <message>
         <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
@@ -656,19 +656,19 @@
     </message>
     <message>
         <source>云盘中没有配置文件，稍后会用本机的设置重新创建。</source>
-        <translation>Cloud sync: there's no settings file in the cloud drive; it will be made again from this computer's settings shortly.</translation>
+        <translation>Cloud sync: no settings file; it will be made again from these settings shortly</translation>
     </message>
     <message>
         <source>无法监视云盘中的配置文件；其它设备的更改会定时检查。</source>
-        <translation>Synced, but the settings file can't be watched; changes from other computers are checked every few seconds.</translation>
+        <translation>Synced, but the file can't be watched; it's checked every few seconds</translation>
     </message>
     <message>
-        <source>设置同步已暂停：配置文件有冲突的副本</source>
-        <translation>Settings sync paused: the settings file has conflicting copies</translation>
+        <source>设置同步已暂停：有冲突的副本</source>
+        <translation>Settings sync paused: conflicting copies</translation>
     </message>
     <message>
         <source>有设置更改未能同步到云盘</source>
-        <translation>Some settings changes haven't reached the cloud drive</translation>
+        <translation>Some settings changes haven't synced</translation>
     </message>
     <message>
         <source>在文件管理器中只保留一份 config.json，同步会自动继续。</source>

@@ -662,8 +662,8 @@
         <translation>已同步，但無法監看雲端硬碟中的設定檔；其他裝置的變更會定時檢查。</translation>
     </message>
     <message>
-        <source>设置同步已暂停：配置文件有冲突的副本</source>
-        <translation>設定同步已暫停：設定檔有衝突的副本</translation>
+        <source>设置同步已暂停：有冲突的副本</source>
+        <translation>設定同步已暫停：有衝突的副本</translation>
     </message>
     <message>
         <source>有设置更改未能同步到云盘</source>

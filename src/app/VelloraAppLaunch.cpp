@@ -27,6 +27,8 @@
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QThreadPool>
@@ -282,6 +284,17 @@ void VelloraApp::updateCloudNotice(bool announce)
     if (notice.isEmpty())
         return;
     m_cloudNoticeAction->setText(translated(notice) + QStringLiteral("…"));
+    if (m_cloudNoticeAction->icon().isNull()) {
+        // The toast's warning sign, so the row reads as a problem at a glance.
+        QPixmap sign(64, 64);
+        sign.fill(Qt::transparent);
+        QPainter painter(&sign);
+        painter.setRenderHint(QPainter::Antialiasing);
+        paintToastSymbol(painter, ToastSymbol::ExclamationmarkTriangleFill, QRectF(4, 4, 56, 56),
+                         VelloraToast::warningColor(), 0);
+        painter.end();
+        m_cloudNoticeAction->setIcon(QIcon(sign));
+    }
     // A toast over a capture's progress or result would hide it; the row stays either way.
     if (announce && !shown && !m_toast->showingProgress() && !m_captureInProgress)
         m_toast->show(translated(notice), translated(m_cloud->noticeAdvice()),

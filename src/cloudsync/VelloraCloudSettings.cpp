@@ -914,7 +914,7 @@ void VelloraCloudSettings::setInStepStatus(const QString &key, std::optional<QSt
 void VelloraCloudSettings::updateNotice() {
     QString notice;
     if (m_enabled && m_conflict) {
-        notice = VELLORA_L10N_KEY("设置同步已暂停：配置文件有冲突的副本");
+        notice = VELLORA_L10N_KEY("设置同步已暂停：有冲突的副本");
         m_noticeDue.stop();
     } else if (m_enabled && !m_unsynced.isEmpty() && (m_failing || m_missingSince || !m_repository)) {
         // Told only when it lasts: a write that goes through a moment later needs no notice.

@@ -755,8 +755,7 @@ private slots:
         QTRY_VERIFY(contents(file()).contains(QByteArray("\"aiModel\":\"" + kept.toUtf8() + "\"")));
         QVERIFY(m_cloud->unsyncedChanges().isEmpty());
         QCOMPARE(m_cloud->statusText("en"),
-                 "Synced and merged with changes from another computer; where both changed a setting, the newer "
-                 "change was kept.");
+                 "Synced and merged; the newer change won where both sides changed a setting");
     }
 
     // Changes made while a conflict copy blocks writes are written once it is
@@ -769,7 +768,7 @@ private slots:
         theirs.hideDockIcon = false;
         QVERIFY(put(syncthingCopy(), encoded(theirs)));
         QTRY_COMPARE(m_cloud->status(), "iCloud 配置暂不可用：iCloud 配置存在冲突版本，请在访达中处理后重新加载。");
-        QCOMPARE(m_cloud->notice(), "设置同步已暂停：配置文件有冲突的副本");
+        QCOMPARE(m_cloud->notice(), "设置同步已暂停：有冲突的副本");
         QVERIFY(!m_cloud->noticeAdvice().isEmpty());
         m_preferences->setColorMode("dark");
         m_appearance->select(NativeAccentPalette::Amber);
@@ -942,7 +941,7 @@ private slots:
         switchOn();
         QVERIFY(m_cloud->enabled());
         QVERIFY(!m_cloud->choiceDialog());
-        QCOMPARE(m_cloud->notice(), "设置同步已暂停：配置文件有冲突的副本");
+        QCOMPARE(m_cloud->notice(), "设置同步已暂停：有冲突的副本");
         QVERIFY(QFile::remove(syncthingCopy()));
         QTRY_VERIFY(m_cloud->choiceDialog() && m_cloud->choiceDialog()->isVisible());
         click("useCloudConfiguration");

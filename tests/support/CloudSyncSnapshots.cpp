@@ -18,6 +18,7 @@
 
 #include <QAbstractButton>
 #include <QApplication>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QMessageBox>
@@ -136,6 +137,40 @@ int main(int argc, char **argv) {
                  return false;
              put(scene.cloudFile(), QByteArray(5'000'001, ' '));
              return scene.waitForStatus("iCloud 配置暂不可用：配置文件超过 5 MB。");
+         }},
+        {"merged", true,
+         [](Scene &scene) {
+             if (!scene.switchOn() || !scene.waitForStatus("已启用 iCloud 同步"))
+                 return false;
+             // The same setting changed on both sides; the other machine's change is older.
+             VelloraCloudSettings::Configuration other = scene.cloud->current();
+             other.aiModel = "from another computer";
+             put(scene.dir.filePath("incoming"), other.encoded().value());
+             QFile incoming(scene.dir.filePath("incoming"));
+             incoming.open(QIODevice::ReadWrite);
+             incoming.setFileTime(QDateTime::currentDateTime().addSecs(-60), QFileDevice::FileModificationTime);
+             incoming.close();
+             scene.preferences->setAiModel("from this computer");
+             QFile::remove(scene.cloudFile());
+             QFile::rename(scene.dir.filePath("incoming"), scene.cloudFile());
+             return scene.waitForStatus("已与其它设备的更改合并");
+         }},
+        {"missing-file", true,
+         [](Scene &scene) {
+             if (!scene.switchOn() || !scene.waitForStatus("已启用 iCloud 同步"))
+                 return false;
+             QFile::remove(scene.cloudFile());
+             return scene.waitForStatus("云盘中没有配置文件");
+         }},
+        {"ignored-values", true,
+         [](Scene &scene) {
+             if (!scene.switchOn() || !scene.waitForStatus("已启用 iCloud 同步"))
+                 return false;
+             VelloraCloudSettings::Configuration other = scene.cloud->current();
+             other.colorMode = "neon";
+             other.language = "xx";
+             put(scene.cloudFile(), other.encoded().value());
+             return scene.waitForStatus("已从 iCloud 同步；忽略了无法使用的值");
          }},
         {"no-folder", false,
          [](Scene &scene) {

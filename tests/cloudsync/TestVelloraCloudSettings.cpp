@@ -500,7 +500,8 @@ private slots:
         QVERIFY(m_cloud->enabled());
         QCOMPARE(m_cloud->status(), "仅保存在本机");
         m_cloud->startIfEnabled();
-        QTRY_COMPARE(m_cloud->status(), status);
+        // Passing states (a missing file is soon recreated) are looked up in the history.
+        QTRY_VERIFY(m_statusHistory.contains(status));
         QCOMPARE(m_preferences->aiModel(), model);
         QVERIFY(m_cloud->enabled());
 
@@ -835,6 +836,21 @@ private slots:
         QCOMPARE(m_preferences->polishPrompt(), "made while the file was locked");
     }
 
+    // A write refused because another program held the folder's lock longer
+    // than the wait is tried again, and goes through once the lock is free.
+    void aWriteRefusedByTheLockIsRetried() {
+        switchOnInStep();
+        Result<std::optional<FileLock>> lock =
+            FileLock::lockDirectory(folder(), FileLock::Mode::Exclusive, std::chrono::milliseconds(1000));
+        QVERIFY(lock && lock.value());
+        m_preferences->setAiModel("written once the lock is free");
+        QTRY_COMPARE_WITH_TIMEOUT(m_cloud->status(), QString("iCloud 保存失败：配置文件暂不可用。"), 15000);
+        lock.value().reset();
+        QTRY_VERIFY_WITH_TIMEOUT(contents(file()).contains("written once the lock is free"), 15000);
+        QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
+        QVERIFY(m_cloud->unsyncedChanges().isEmpty());
+    }
+
     // A file gone with no download under way is made again from the local
     // settings after a short wait; a download in progress is waited for, a
     // download file left behind long ago is not.
@@ -862,7 +878,7 @@ private slots:
         }
         QVERIFY(QFile::remove(file()));
         if (recreated) {
-            QTRY_COMPARE(m_cloud->status(), "云盘中没有配置文件，稍后会用本机的设置重新创建。");
+            QTRY_VERIFY(m_statusHistory.contains("云盘中没有配置文件，稍后会用本机的设置重新创建。"));
             QTRY_VERIFY(QFile::exists(file()));
             QCOMPARE(contents(file()), encoded(m_cloud->current()));
             QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");

@@ -778,7 +778,9 @@ void VelloraCloudSettings::reload() {
 void VelloraCloudSettings::synchronizeNow(bool create) {
     if (!m_enabled || !m_repository || m_awaitingChoice)
         return;
+    // This synchronisation stands for any waiting retry; a later one decides anew whether to create.
     m_retry.stop();
+    m_retryCreates = false;
     const Configuration sent = current();
     const quint64 sentSerial = m_serial;
     std::shared_ptr<std::atomic<int>> waiting = m_waitingSyncs;

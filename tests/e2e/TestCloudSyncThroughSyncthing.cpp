@@ -287,17 +287,21 @@ private slots:
         }
     }
 
-    // A switch turned on one machine reaches the other's settings, and back.
+    // A switch turned on one machine reaches the other's settings, and back
+    // (VELLORA_PROPAGATION_ROUNDS times: bench/cloud-sync-propagation asks for more).
     void aChangeTravelsBothWays() {
-        for (const auto &[from, to, value] :
-             {std::tuple{&a(), &b(), QStringLiteral("false")}, std::tuple{&b(), &a(), QStringLiteral("true")}}) {
-            QElapsedTimer clock;
-            clock.start();
-            press(*from, "Hide taskbar entry");
-            QTRY_COMPARE_WITH_TIMEOUT(to->preference("hideDockIcon"), value, 20000);
-            qInfo("%s -> %s through Syncthing: %.2f s", qPrintable(from->name), qPrintable(to->name),
-                  double(clock.elapsed()) / 1000);
-            QTRY_VERIFY_WITH_TIMEOUT(inStep(*from) && inStep(*to), 10000);
+        const int rounds = std::max(1, qEnvironmentVariableIntValue("VELLORA_PROPAGATION_ROUNDS"));
+        for (int round = 0; round < rounds; ++round) {
+            for (const auto &[from, to, value] :
+                 {std::tuple{&a(), &b(), QStringLiteral("false")}, std::tuple{&b(), &a(), QStringLiteral("true")}}) {
+                QElapsedTimer clock;
+                clock.start();
+                press(*from, "Hide taskbar entry");
+                QTRY_COMPARE_WITH_TIMEOUT(to->preference("hideDockIcon"), value, 20000);
+                qInfo("%s -> %s through Syncthing: %.2f s", qPrintable(from->name), qPrintable(to->name),
+                      double(clock.elapsed()) / 1000);
+                QTRY_VERIFY_WITH_TIMEOUT(inStep(*from) && inStep(*to), 10000);
+            }
         }
     }
 

@@ -679,6 +679,44 @@
         <translation>Open Settings to see why.</translation>
     </message>
     <message>
+        <source>已复制二维码内容</source>
+        <translation>QR code copied</translation>
+    </message>
+    <message>
+        <source>已复制条形码内容</source>
+        <translation>Barcode copied</translation>
+    </message>
+    <message>
+        <source>已复制 %@ 内容</source>
+        <translation>%@ code copied</translation>
+    </message>
+    <message numerus="yes">
+        <source>已复制 %d 个码的内容</source>
+        <translation>
+            <numerusform>%d code copied</numerusform>
+            <numerusform>%d codes copied</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已复制文字和二维码</source>
+        <translation>Text and QR code copied</translation>
+    </message>
+    <message>
+        <source>已复制文字和条形码</source>
+        <translation>Text and barcode copied</translation>
+    </message>
+    <message numerus="yes">
+        <source>已复制文字和 %d 个码</source>
+        <translation>
+            <numerusform>Text and %d code copied</numerusform>
+            <numerusform>Text and %d codes copied</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>润色完成，码的内容原样附上</source>
+        <translation>Polished; the code is copied as read</translation>
+    </message>
+    <message>
         <source>快捷键：在系统键盘设置中绑定</source>
         <translation>Shortcut: bound in the desktop's keyboard settings</translation>
     </message>

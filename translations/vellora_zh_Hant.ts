@@ -678,6 +678,42 @@
         <translation>開啟設定查看原因。</translation>
     </message>
     <message>
+        <source>已复制二维码内容</source>
+        <translation>已複製 QR 碼內容</translation>
+    </message>
+    <message>
+        <source>已复制条形码内容</source>
+        <translation>已複製條碼內容</translation>
+    </message>
+    <message>
+        <source>已复制 %@ 内容</source>
+        <translation>已複製 %@ 內容</translation>
+    </message>
+    <message numerus="yes">
+        <source>已复制 %d 个码的内容</source>
+        <translation>
+            <numerusform>已複製 %d 個碼的內容</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>已复制文字和二维码</source>
+        <translation>已複製文字和 QR 碼</translation>
+    </message>
+    <message>
+        <source>已复制文字和条形码</source>
+        <translation>已複製文字和條碼</translation>
+    </message>
+    <message numerus="yes">
+        <source>已复制文字和 %d 个码</source>
+        <translation>
+            <numerusform>已複製文字和 %d 個碼</numerusform>
+        </translation>
+    </message>
+    <message>
+        <source>润色完成，码的内容原样附上</source>
+        <translation>潤飾完成，碼的內容原樣附上</translation>
+    </message>
+    <message>
         <source>快捷键：在系统键盘设置中绑定</source>
         <translation>快捷鍵：在系統鍵盤設定中綁定</translation>
     </message>

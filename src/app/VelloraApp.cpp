@@ -13,6 +13,7 @@
 #include "TesseractTextEngine.h"
 #include "TextEngineProcess.h"
 #include "TextEngineService.h"
+#include "ZXingCodeReader.h"
 #include "UserDefaults.h"
 #include "VelloraLocalization.h"
 #include "X11GlobalHotKeys.h"
@@ -192,6 +193,8 @@ int VelloraApp::main(int argc, char **argv)
     recognitionProcess.program = QStringLiteral("/proc/self/exe");
     recognitionProcess.arguments = QStringList{QString::fromLatin1(TextEngineService::commandLineFlag)};
     TextEngineProcess engine(recognitionProcess);
+    // Codes are read in this process: the reader holds no models to load.
+    ZXingCodeReader codeReader;
     LibsecretSecretStore secretStore;
     QNetworkAccessManager network;
     // A Wayland desktop binds global shortcuts through its portal, where it has
@@ -212,7 +215,8 @@ int VelloraApp::main(int argc, char **argv)
         hotKeys = std::make_unique<X11GlobalHotKeys>();
     }
     VelloraApp delegate(Services{engine, secretStore, defaults, network, hotKeys.get(),
-                                 ScreenRegionCapture::defaultSelectorPath(), QApplication::arguments()});
+                                 ScreenRegionCapture::defaultSelectorPath(), QApplication::arguments(),
+                                 &codeReader});
     if (wayland)
         delegate.setHotKeyRoute(HotKeyRoute::DesktopPortal);
     QObject::connect(&instance, &SingleInstance::received, &delegate, &VelloraApp::handleArguments);

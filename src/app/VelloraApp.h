@@ -17,6 +17,9 @@
 #include "NativeTrayIcon.h"
 
 class AppColorScheme;
+class CodeReader;
+struct CopiedContent;
+struct ScreenContent;
 class NativeAppAppearance;
 class VelloraCloudSettings;
 class NativeUpdater;
@@ -52,6 +55,8 @@ public:
         GlobalHotKeys *hotKeys;
         QString selectorPath;
         QStringList arguments;
+        // Reads the QR codes and barcodes of a capture; none: text only.
+        CodeReader *codeReader = nullptr;
     };
 
     // The tag of the application's one hot key: "VOCR" as four big-endian bytes, and its number.
@@ -183,12 +188,12 @@ private:
     // Registers the previous shortcut again after the desktop refused a new one.
     void restoreShortcut(const std::optional<CapturedShortcut> &previous, const Error &why);
     void onCaptured(const Result<std::optional<QImage>> &outcome);
-    void finishRecognition(const Result<QString> &result);
-    void polish(const QString &text);
+    void finishRecognition(const Result<ScreenContent> &result);
+    void polish(const ScreenContent &content);
     void finishRecognitionFailure(const QString &titleKey, const std::optional<QString> &detail);
-    void finishCopied(const QString &text, bool polished);
+    void finishCopied(const QString &text, const CopiedContent &content);
     // Shows the copy's outcome and ends the session.
-    void endCopy(const QString &text, bool polished, bool copied);
+    void endCopy(const QString &text, const CopiedContent &content, bool copied);
     void endSession();
     // The updater speaks the interface language, or follows the system with "system".
     void applyUpdaterLanguages();

@@ -8,6 +8,7 @@
 #include "AppColorScheme.h"
 #include "NativeAppAppearance.h"
 #include "NativeUpdater.h"
+#include "ScreenContentReader.h"
 #include "ScreenRegionCapture.h"
 #include "TextMetrics.h"
 #include "TextPolisher.h"
@@ -182,11 +183,11 @@ void VelloraApp::onCaptured(const ScreenRegionCapture::Outcome &outcome)
     m_toast->setCaptureScreen(QGuiApplication::screenAt(QCursor::pos()));
     m_toast->scheduleProgress(translated(QStringLiteral("正在识别文字…")));
     showStatus(QStringLiteral("正在识别文字…"));
-    TextRecognizer::recognizeAsync(m_services.textEngine, *outcome.value())
-        .then(this, [this](const Result<QString> &result) { finishRecognition(result); });
+    ScreenContentReader::readAsync(m_services.textEngine, m_services.codeReader, *outcome.value())
+        .then(this, [this](const Result<ScreenContent> &result) { finishRecognition(result); });
 }
 
-void VelloraApp::finishRecognition(const Result<QString> &result)
+void VelloraApp::finishRecognition(const Result<ScreenContent> &result)
 {
     if (!result.ok()) {
         finishRecognitionFailure(QStringLiteral("识别失败"),
@@ -194,20 +195,24 @@ void VelloraApp::finishRecognition(const Result<QString> &result)
                                                           result.error().description));
         return;
     }
+    const ScreenContent &content = result.value();
     // Empty means no characters at all; a text of blanks is still copied.
-    if (result.value().isEmpty()) {
+    if (content.text.isEmpty() && !content.hasCodes()) {
         finishRecognitionFailure(QStringLiteral("未识别到文字"), std::nullopt);
         return;
     }
-    if (!m_polishAfterCapture) {
-        finishCopied(result.value(), false);
+    // A code's content is data, not prose: without text there is nothing to polish.
+    if (!m_polishAfterCapture || content.text.isEmpty()) {
+        finishCopied(content.clipboardText(), CopiedContent{false, !content.text.isEmpty(), content.codes});
         return;
     }
-    polish(result.value());
+    polish(content);
 }
 
-void VelloraApp::polish(const QString &text)
+void VelloraApp::polish(const ScreenContent &content)
 {
+    const QString text = content.text;
+    const QList<ReadCode> codes = content.codes;
     showStatus(QStringLiteral("正在 AI 润色…"));
     const QString title = translated(QStringLiteral("正在 AI 润色…"));
     if (m_toast->showingProgress())
@@ -228,7 +233,8 @@ void VelloraApp::polish(const QString &text)
                                                           velloraLocalizedDescription(description, language())));
     };
     QtConcurrent::run([store] { return AIKeychain::read(*store); })
-        .then(this, [this, text, baseURL, model, prompt, network, fail](const Result<std::optional<QString>> &key) {
+        .then(this, [this, text, codes, baseURL, model, prompt, network,
+                     fail](const Result<std::optional<QString>> &key) {
             if (!key.ok()) {
                 fail(key.error().description);
                 return;
@@ -238,9 +244,11 @@ void VelloraApp::polish(const QString &text)
                 return;
             }
             TextPolisher::polish(text, baseURL, model, prompt, *key.value(), network)
-                .then(this, [this, fail](const Result<QString> &polished) {
+                .then(this, [this, codes, fail](const Result<QString> &polished) {
+                    // The codes follow the polished text exactly as they were read.
                     if (polished.ok())
-                        finishCopied(polished.value(), true);
+                        finishCopied(ScreenContent::joined(polished.value(), codes),
+                                     CopiedContent{true, !polished.value().isEmpty(), codes});
                     else
                         fail(polished.error().description);
                 });
@@ -257,20 +265,20 @@ void VelloraApp::finishRecognitionFailure(const QString &titleKey, const std::op
     showStatus(detail.value_or(titleKey));
 }
 
-void VelloraApp::finishCopied(const QString &text, bool polished)
+void VelloraApp::finishCopied(const QString &text, const CopiedContent &content)
 {
     // A Wayland client without the keyboard focus cannot set the clipboard itself.
     if (WaylandClipboard::available()) {
-        WaylandClipboard::copy(text, this, [this, text, polished](bool copied) { endCopy(text, polished, copied); });
+        WaylandClipboard::copy(text, this, [this, text, content](bool copied) { endCopy(text, content, copied); });
         return;
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(text, QClipboard::Clipboard);
-    endCopy(text, polished, clipboard->ownsClipboard());
+    endCopy(text, content, clipboard->ownsClipboard());
 }
 
-void VelloraApp::endCopy(const QString &text, bool polished, bool copied)
+void VelloraApp::endCopy(const QString &text, const CopiedContent &content, bool copied)
 {
     if (!copied) {
         m_toast->show(translated(QStringLiteral("复制到剪贴板失败")), std::nullopt,
@@ -280,8 +288,14 @@ void VelloraApp::endCopy(const QString &text, bool polished, bool copied)
         showStatus(QStringLiteral("复制到剪贴板失败"));
         return;
     }
-    m_toast->showCopied(int(TextMetrics::graphemeCount(text)), polished);
+    m_toast->showCopied(int(TextMetrics::graphemeCount(text)), content);
     m_toast->finishProgress();
     endSession();
-    showStatus(polished ? QStringLiteral("已复制润色文字") : QStringLiteral("已复制识别文字"));
+    if (!content.codes.isEmpty()) {
+        // The status line says what the toast said; a title with a number is kept as shown.
+        const LocalizedText title = VelloraToast::copiedTitle(content);
+        showStatus(title.values.isEmpty() ? title.key : title.in(language()));
+        return;
+    }
+    showStatus(content.polished ? QStringLiteral("已复制润色文字") : QStringLiteral("已复制识别文字"));
 }

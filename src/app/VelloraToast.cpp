@@ -105,12 +105,54 @@ void VelloraToast::show(const QString &title, const std::optional<QString> &deta
         m_dismissTimer.start();
 }
 
+QString LocalizedText::in(const QString &language) const
+{
+    return velloraLocalizedFormatValuesIn(language, key, values);
+}
+
+LocalizedText VelloraToast::copiedTitle(const CopiedContent &content)
+{
+    const QList<ReadCode> &codes = content.codes;
+    if (codes.isEmpty()) {
+        return {content.polished ? VELLORA_L10N_KEY("润色完成，已复制到剪贴板")
+                                 : VELLORA_L10N_KEY("识别成功，已复制到剪贴板"),
+                {}};
+    }
+    // Only the text went to the AI service; the codes follow it as they were read.
+    if (content.polished)
+        return {VELLORA_L10N_KEY("润色完成，码的内容原样附上"), {}};
+    const bool single = codes.size() == 1;
+    const ReadCode::Kind kind = codes.first().kind;
+    if (content.hasText) {
+        if (single && kind == ReadCode::Kind::QRCode)
+            return {VELLORA_L10N_KEY("已复制文字和二维码"), {}};
+        if (single && kind == ReadCode::Kind::Barcode)
+            return {VELLORA_L10N_KEY("已复制文字和条形码"), {}};
+        return {VELLORA_L10N_KEY("已复制文字和 %d 个码"), {int(codes.size())}};
+    }
+    if (!single)
+        return {VELLORA_L10N_KEY("已复制 %d 个码的内容"), {int(codes.size())}};
+    switch (kind) {
+    case ReadCode::Kind::QRCode:
+        return {VELLORA_L10N_KEY("已复制二维码内容"), {}};
+    case ReadCode::Kind::Barcode:
+        return {VELLORA_L10N_KEY("已复制条形码内容"), {}};
+    case ReadCode::Kind::MatrixCode:
+        break;
+    }
+    // Data Matrix, Aztec and PDF417 go by their own names in every language.
+    return {VELLORA_L10N_KEY("已复制 %@ 内容"), {codes.first().format}};
+}
+
 void VelloraToast::showCopied(int characterCount, bool polished)
 {
+    showCopied(characterCount, CopiedContent{polished, true, {}});
+}
+
+void VelloraToast::showCopied(int characterCount, const CopiedContent &content)
+{
     const QString language = m_language();
-    const QString title = velloraLocalized(polished ? QStringLiteral("润色完成，已复制到剪贴板")
-                                                    : QStringLiteral("识别成功，已复制到剪贴板"),
-                                           language);
+    const QString title = copiedTitle(content).in(language);
     const QString detail = velloraLocalizedFormatIn(language, QStringLiteral("%d 个字 · 按 ⌘V 粘贴"), characterCount);
     show(title, detail, ToastSymbol::CheckmarkCircleFill, successColor(), false);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "CodeReader.h"
 #include "ToastSymbol.h"
 
 #include <QColor>
@@ -7,6 +8,7 @@
 #include <QPointer>
 #include <QString>
 #include <QTimer>
+#include <QVariantList>
 
 #include <chrono>
 #include <functional>
@@ -15,6 +17,22 @@
 
 class QScreen;
 class ToastPanel;
+
+// What a capture put on the clipboard, for the success toast and the status line.
+struct CopiedContent {
+    bool polished = false;
+    // Whether recognised (or polished) text came before the codes.
+    bool hasText = true;
+    QList<ReadCode> codes;
+};
+
+// A localisation key and the values its placeholders take.
+struct LocalizedText {
+    QString key;
+    QVariantList values;
+
+    QString in(const QString &language) const;
+};
 
 // The capture session's feedback on screen: a small panel near the top of the
 // capture's screen that shows progress (after a short delay, so fast work shows
@@ -43,6 +61,10 @@ public:
               bool progress);
     // The success toast with the number of characters copied.
     void showCopied(int characterCount, bool polished);
+    // The same for a copy that may hold codes: the title says what was read.
+    void showCopied(int characterCount, const CopiedContent &content);
+    // The success toast's title for what was copied.
+    static LocalizedText copiedTitle(const CopiedContent &content);
     // Ends the progress state: a pending progress is never shown and a visible one
     // is hidden; a result stays until its time is up.
     void finishProgress();

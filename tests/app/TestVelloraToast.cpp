@@ -9,7 +9,14 @@
 
 using namespace std::chrono_literals;
 
+Q_DECLARE_METATYPE(CopiedContent)
+
 namespace {
+
+ReadCode code(ReadCode::Kind kind, const QString &format = QStringLiteral("QRCode"))
+{
+    return ReadCode{kind, format, QStringLiteral("content"), {}};
+}
 
 constexpr auto Delay = 120ms;
 constexpr auto Duration = 600ms;
@@ -97,6 +104,52 @@ private slots:
         QCOMPARE(m_toast->panel()->geometry(), before);
         QCOMPARE(qobject_cast<ToastPanel *>(m_toast->panel())->symbol(), ToastSymbol::ExclamationmarkTriangleFill);
         QTRY_VERIFY(!visible(*m_toast));
+    }
+
+    // The title says what the clipboard holds, in each interface language.
+    void copiedTitleNamesTheCodes_data()
+    {
+        QTest::addColumn<CopiedContent>("content");
+        QTest::addColumn<QStringList>("titles"); // zh-Hans, en, zh-Hant
+        using Kind = ReadCode::Kind;
+        QTest::newRow("text only") << CopiedContent{false, true, {}}
+                                   << QStringList{"识别成功，已复制到剪贴板", "Text recognized and copied to the clipboard",
+                                                  "辨識成功，已複製到剪貼簿"};
+        QTest::newRow("one QR code") << CopiedContent{false, false, {code(Kind::QRCode)}}
+                                     << QStringList{"已复制二维码内容", "QR code copied", "已複製 QR 碼內容"};
+        QTest::newRow("one barcode") << CopiedContent{false, false, {code(Kind::Barcode, "EAN-13")}}
+                                     << QStringList{"已复制条形码内容", "Barcode copied", "已複製條碼內容"};
+        QTest::newRow("one Data Matrix")
+            << CopiedContent{false, false, {code(Kind::MatrixCode, "DataMatrix")}}
+            << QStringList{"已复制 DataMatrix 内容", "DataMatrix code copied", "已複製 DataMatrix 內容"};
+        QTest::newRow("three codes") << CopiedContent{false, false, {code(Kind::QRCode), code(Kind::QRCode),
+                                                                     code(Kind::Barcode)}}
+                                     << QStringList{"已复制 3 个码的内容", "3 codes copied", "已複製 3 個碼的內容"};
+        QTest::newRow("text and a QR code") << CopiedContent{false, true, {code(Kind::QRCode)}}
+                                            << QStringList{"已复制文字和二维码", "Text and QR code copied",
+                                                           "已複製文字和 QR 碼"};
+        QTest::newRow("text and a barcode") << CopiedContent{false, true, {code(Kind::Barcode)}}
+                                            << QStringList{"已复制文字和条形码", "Text and barcode copied",
+                                                           "已複製文字和條碼"};
+        QTest::newRow("text and two codes")
+            << CopiedContent{false, true, {code(Kind::QRCode), code(Kind::MatrixCode)}}
+            << QStringList{"已复制文字和 2 个码", "Text and 2 codes copied", "已複製文字和 2 個碼"};
+        QTest::newRow("polished text and a code")
+            << CopiedContent{true, true, {code(Kind::QRCode)}}
+            << QStringList{"润色完成，码的内容原样附上", "Polished; the code is copied as read",
+                           "潤飾完成，碼的內容原樣附上"};
+    }
+
+    void copiedTitleNamesTheCodes()
+    {
+        QFETCH(CopiedContent, content);
+        QFETCH(QStringList, titles);
+        const LocalizedText title = VelloraToast::copiedTitle(content);
+        QCOMPARE(title.in(QStringLiteral("zh-Hans")), titles.at(0));
+        QCOMPARE(title.in(QStringLiteral("en")), titles.at(1));
+        QCOMPARE(title.in(QStringLiteral("zh-Hant")), titles.at(2));
+        m_toast->showCopied(12, content);
+        QCOMPARE(qobject_cast<ToastPanel *>(m_toast->panel())->title(), titles.at(0));
     }
 
     void secondResultGetsItsFullTime()

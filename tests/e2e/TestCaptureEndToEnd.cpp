@@ -5,6 +5,7 @@
 // HTTPS server on 127.0.0.1 standing for the AI service.
 #include "AIKeychain.h"
 #include "CapturedShortcut.h"
+#include "CodeImages.h"
 #include "HttpsTestServer.h"
 #include "LibsecretSecretStore.h"
 #include "TestSupport.h"
@@ -15,6 +16,7 @@
 #include "XSupport.h"
 
 #include <QDir>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,6 +28,49 @@ constexpr QRect WindowGeometry(200, 300, 700, 260);
 const QRect TextArea(215, 310, 670, 100);
 const QString HotKey = QStringLiteral("ctrl+shift+super+2");
 
+// A page of codes beside the text window: a line of text above a QR code on
+// the left, a dark panel with a barcode on the right.
+constexpr QRect CodeWindowGeometry(960, 200, 900, 420);
+const QString MeetingLink = QStringLiteral("https://meet.vellora.example/j/8421937?pwd=Qx7t");
+const QString ParcelNumber = QStringLiteral("VL-2026-0042");
+
+class CodeWindow final : public QWidget {
+public:
+    CodeWindow()
+        : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint)
+        , m_qr(CodeImages::render(ZXing::BarcodeFormat::QRCode, MeetingLink, CodeImages::Style{3}))
+        , m_barcode(CodeImages::render(ZXing::BarcodeFormat::Code128, ParcelNumber, CodeImages::darkStyle(2)))
+    {
+    }
+
+    // In screen coordinates: the text with the QR code under it, and the barcode alone.
+    QRect textAndQrArea() const { return QRect(CodeWindowGeometry.topLeft(), QSize(m_qr.width() + 260, 70 + m_qr.height() + 10)); }
+    QRect barcodeArea() const
+    {
+        return QRect(CodeWindowGeometry.topLeft() + QPoint(BarcodeLeft - 10, 90), m_barcode.size() + QSize(20, 20));
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::white);
+        QFont font(QStringLiteral("Noto Sans CJK SC"));
+        font.setPixelSize(24);
+        painter.setFont(font);
+        painter.setPen(QColor(30, 30, 30));
+        painter.drawText(QPoint(16, 40), QStringLiteral("扫码入会 Join the meeting"));
+        painter.drawImage(10, 70, m_qr);
+        painter.fillRect(QRect(BarcodeLeft - 40, 60, width() - BarcodeLeft + 40, height() - 60), QColor(28, 30, 34));
+        painter.drawImage(BarcodeLeft, 100, m_barcode);
+    }
+
+private:
+    static constexpr int BarcodeLeft = 480;
+    QImage m_qr;
+    QImage m_barcode;
+};
+
 } // namespace
 
 class TestCaptureEndToEnd final : public QObject {
@@ -34,6 +79,7 @@ class TestCaptureEndToEnd final : public QObject {
 private:
     QTemporaryDir m_dir;
     TextWindow m_window{QStringLiteral("屏幕文字识别 Vellora 2026"), 34, 120};
+    CodeWindow m_codeWindow;
     QProcess m_app;
     TrayHost m_tray;
     HttpsTestServer m_server;
@@ -84,6 +130,9 @@ private slots:
         m_window.setGeometry(WindowGeometry);
         m_window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&m_window));
+        m_codeWindow.setGeometry(CodeWindowGeometry);
+        m_codeWindow.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&m_codeWindow));
 
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
@@ -126,6 +175,32 @@ private slots:
                  qPrintable(text));
         QCOMPARE(captureFolders(), QStringList());
         QCOMPARE(selectorsRunning(), 0);
+    }
+
+    // A code's content reaches the clipboard after the text, exactly as the
+    // code holds it; a code alone gives only its content.
+    void codesAreCopiedAfterTheText()
+    {
+        setClipboard("before");
+        QVERIFY(XSupport::xdotool({QStringLiteral("key"), HotKey}));
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QTest::qWait(150);
+        const QRect both = m_codeWindow.textAndQrArea();
+        QVERIFY(XSupport::drag(both.left(), both.top(), both.right(), both.bottom()));
+        QTRY_VERIFY_WITH_TIMEOUT(XSupport::clipboardText() != QStringLiteral("before"), 60000);
+        const QStringList lines = XSupport::clipboardText().split(u'\n');
+        QCOMPARE(lines.size(), 2);
+        QVERIFY2(lines.at(0).contains(QStringLiteral("Join the meeting")), qPrintable(lines.at(0)));
+        QCOMPARE(lines.at(1), MeetingLink);
+
+        setClipboard("before");
+        QVERIFY(XSupport::xdotool({QStringLiteral("key"), HotKey}));
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QTest::qWait(150);
+        const QRect bars = m_codeWindow.barcodeArea();
+        QVERIFY(XSupport::drag(bars.left(), bars.top(), bars.right(), bars.bottom()));
+        QTRY_COMPARE_WITH_TIMEOUT(XSupport::clipboardText(), ParcelNumber, 60000);
+        QCOMPARE(captureFolders(), QStringList());
     }
 
     void escapeLeavesTheClipboardAndNoFolder()

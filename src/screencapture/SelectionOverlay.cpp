@@ -1,7 +1,9 @@
 #include "SelectionOverlay.h"
 
+#include "DesktopSelection.h"
 #include "SelectionGeometry.h"
 
+#include <QCursor>
 #include <QFontMetrics>
 #include <QKeyEvent>
 #include <QMouseEvent>
@@ -19,11 +21,15 @@ constexpr int LabelMargin = 6;
 
 } // namespace
 
-SelectionOverlay::SelectionOverlay(QScreen *screen, const QPixmap &frozen)
+SelectionOverlay::SelectionOverlay(QScreen *screen, const QPixmap &frozen, const DesktopLayout::Screen &place,
+                                   DesktopSelection &selection, const QList<DesktopLayout::Frame> &frames)
     : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
                            | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
     , m_screen(screen)
     , m_frozen(frozen)
+    , m_place(place)
+    , m_selection(selection)
+    , m_frames(frames)
 {
     setObjectName(QStringLiteral("selectionOverlay"));
     setAttribute(Qt::WA_OpaquePaintEvent);
@@ -32,13 +38,21 @@ SelectionOverlay::SelectionOverlay(QScreen *screen, const QPixmap &frozen)
     setCursor(Qt::CrossCursor);
     setScreen(screen);
     setGeometry(screen->geometry());
+    connect(&m_selection, &DesktopSelection::changed, this, qOverload<>(&QWidget::update));
 }
 
-QRect SelectionOverlay::selection() const
+QPoint SelectionOverlay::toDesktop(const QPointF &local) const
 {
-    if (!m_dragging)
-        return {};
-    return SelectionGeometry::normalized(m_anchor, m_pointer, rect());
+    return DesktopLayout::toDesktop(local, m_place, m_selection.screens(), m_selection.pointerInDevicePixels());
+}
+
+bool SelectionOverlay::showsLabel(const QRect &selection) const
+{
+    for (const DesktopLayout::Screen &screen : m_selection.screens()) {
+        if (screen.logical.contains(selection.topLeft()))
+            return screen.logical == m_place.logical;
+    }
+    return m_place.logical.contains(m_selection.pointer());
 }
 
 void SelectionOverlay::paintEvent(QPaintEvent *)
@@ -50,7 +64,10 @@ void SelectionOverlay::paintEvent(QPaintEvent *)
         QMetaObject::invokeMethod(this, &SelectionOverlay::exposed, Qt::QueuedConnection);
     }
 
-    const QRect chosen = selection();
+    const QPoint origin = m_place.logical.topLeft();
+    const QRect whole = m_selection.selection();
+    // This screen's part of the selection, in this overlay's coordinates.
+    const QRect chosen = whole.intersected(m_place.logical).translated(-origin);
     QPainterPath veil;
     veil.addRect(rect());
     if (!chosen.isEmpty()) {
@@ -60,27 +77,38 @@ void SelectionOverlay::paintEvent(QPaintEvent *)
     }
     painter.fillPath(veil, Veil);
 
-    if (chosen.isEmpty()) {
+    if (whole.isEmpty()) {
         // Guide lines through the pointer until the drag starts.
-        if (rect().contains(m_pointer)) {
+        const QPoint pointer = m_selection.pointer() - origin;
+        if (rect().contains(pointer)) {
             painter.setPen(QPen(Guide, 1));
-            painter.drawLine(QPoint(0, m_pointer.y()), QPoint(width(), m_pointer.y()));
-            painter.drawLine(QPoint(m_pointer.x(), 0), QPoint(m_pointer.x(), height()));
+            painter.drawLine(QPoint(0, pointer.y()), QPoint(width(), pointer.y()));
+            painter.drawLine(QPoint(pointer.x(), 0), QPoint(pointer.x(), height()));
         }
         return;
     }
 
-    painter.setPen(QPen(Edge, 1.5));
-    painter.drawRect(QRectF(chosen).adjusted(0.5, 0.5, -0.5, -0.5));
+    // The selection's edge, drawn by every screen it crosses; the frame is cut
+    // where the selection goes on to another screen.
+    if (!chosen.isEmpty()) {
+        painter.setPen(QPen(Edge, 1.5));
+        painter.setClipRect(chosen.adjusted(0, 0, 1, 1));
+        painter.drawRect(QRectF(whole.translated(-origin)).adjusted(0.5, 0.5, -0.5, -0.5));
+        painter.setClipping(false);
+    }
+    if (!showsLabel(whole))
+        return;
 
-    const QRect pixels = SelectionGeometry::toDevicePixels(chosen, m_frozen.devicePixelRatio(), m_frozen.size());
+    const QSize pixels = DesktopLayout::outputSize(whole, m_frames);
     const QString label = QStringLiteral("%1 × %2").arg(pixels.width()).arg(pixels.height());
     QFont font = painter.font();
     font.setPixelSize(12);
     painter.setFont(font);
     const QFontMetrics metrics(font);
     const QSize labelSize(metrics.horizontalAdvance(label) + 2 * LabelPadding, metrics.height() + LabelPadding);
-    const QPoint at = SelectionGeometry::labelPosition(chosen, labelSize, rect(), LabelMargin);
+    const QRect local = whole.translated(-origin);
+    const QRect anchor = local.intersects(rect()) ? local : QRect(m_selection.pointer() - origin, QSize(1, 1));
+    const QPoint at = SelectionGeometry::labelPosition(anchor, labelSize, rect(), LabelMargin);
     const QRect box(at, labelSize);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
@@ -93,41 +121,32 @@ void SelectionOverlay::paintEvent(QPaintEvent *)
 void SelectionOverlay::mousePressEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::RightButton) {
-        emit cancelled();
+        m_selection.cancel();
         return;
     }
     if (event->button() != Qt::LeftButton)
         return;
-    m_anchor = event->position().toPoint();
-    m_pointer = m_anchor;
-    m_dragging = true;
-    update();
+    m_selection.press(toDesktop(event->position()));
 }
 
 void SelectionOverlay::mouseMoveEvent(QMouseEvent *event)
 {
-    m_pointer = event->position().toPoint();
-    update();
+    // While a drag runs, this overlay keeps receiving the pointer even over
+    // another screen: the desktop point is read from the device position.
+    m_selection.move(toDesktop(event->position()));
 }
 
 void SelectionOverlay::mouseReleaseEvent(QMouseEvent *event)
 {
-    if (event->button() != Qt::LeftButton || !m_dragging)
+    if (event->button() != Qt::LeftButton)
         return;
-    m_pointer = event->position().toPoint();
-    m_dragging = false;
-    if (!SelectionGeometry::isSelection(m_anchor, m_pointer)) {
-        emit cancelled();
-        return;
-    }
-    const QRect logical = SelectionGeometry::normalized(m_anchor, m_pointer, rect());
-    emit selected(SelectionGeometry::toDevicePixels(logical, m_frozen.devicePixelRatio(), m_frozen.size()));
+    m_selection.release(toDesktop(event->position()));
 }
 
 void SelectionOverlay::keyPressEvent(QKeyEvent *event)
 {
     if (event->key() == Qt::Key_Escape) {
-        emit cancelled();
+        m_selection.cancel();
         return;
     }
     QWidget::keyPressEvent(event);
@@ -136,7 +155,8 @@ void SelectionOverlay::keyPressEvent(QKeyEvent *event)
 void SelectionOverlay::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
-    m_pointer = mapFromGlobal(QCursor::pos());
+    if (m_place.logical.contains(QCursor::pos()) && !m_selection.dragging())
+        m_selection.move(QCursor::pos());
     activateWindow();
     setFocus(Qt::ActiveWindowFocusReason);
 }

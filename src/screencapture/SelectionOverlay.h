@@ -1,29 +1,32 @@
 #pragma once
 
+#include "DesktopLayout.h"
+
 #include <QPixmap>
 #include <QPoint>
 #include <QRect>
 #include <QWidget>
 
+class DesktopSelection;
 class QScreen;
 
-// A full-screen overlay over one screen's frozen image: a cross-hair, the
-// rectangle being dragged with its size in pixels, and a veil over the rest.
+// A full-screen overlay over one screen's frozen image: a cross-hair, its part
+// of the rectangle being dragged (which may reach over other screens) with the
+// selection's size in pixels, and a veil over the rest.
 class SelectionOverlay final : public QWidget {
     Q_OBJECT
 
 public:
-    // frozen holds the screen's pixels at device resolution (its devicePixelRatio set).
-    SelectionOverlay(QScreen *screen, const QPixmap &frozen);
+    // frozen holds the screen's pixels at device resolution (its devicePixelRatio
+    // set); place is the screen's place on the desktop, as selection knows it.
+    // The selection outlives the overlay.
+    SelectionOverlay(QScreen *screen, const QPixmap &frozen, const DesktopLayout::Screen &place,
+                     DesktopSelection &selection, const QList<DesktopLayout::Frame> &frames);
 
     QScreen *targetScreen() const { return m_screen; }
     const QPixmap &frozen() const { return m_frozen; }
 
 signals:
-    // The user released a drag; the rectangle is in the frozen image's device pixels.
-    void selected(const QRect &devicePixels);
-    // Esc, a right click, or a click without a drag.
-    void cancelled();
     // The overlay was painted for the first time.
     void exposed();
 
@@ -36,12 +39,15 @@ protected:
     void showEvent(QShowEvent *event) override;
 
 private:
-    QRect selection() const;
+    QPoint toDesktop(const QPointF &local) const;
+    // Whether this overlay shows the size label: the one under the selection's
+    // top-left corner, or under the pointer when no screen is there.
+    bool showsLabel(const QRect &selection) const;
 
     QScreen *m_screen;
     QPixmap m_frozen;
-    QPoint m_pointer{-1, -1};
-    QPoint m_anchor;
-    bool m_dragging = false;
+    DesktopLayout::Screen m_place;
+    DesktopSelection &m_selection;
+    const QList<DesktopLayout::Frame> &m_frames;
     bool m_exposed = false;
 };

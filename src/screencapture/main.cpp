@@ -8,6 +8,8 @@
 // image" on standard error when the screen cannot be read, or with a text that
 // says "permission" when the desktop portal refused the screenshot; 2 for a bad
 // command line. On Wayland the frozen picture comes from the desktop portal.
+#include "DesktopLayout.h"
+#include "DesktopSelection.h"
 #include "DisplayCheck.h"
 #include "PortalScreenshot.h"
 #include "PortalStartup.h"
@@ -114,6 +116,7 @@ std::optional<std::vector<Frame>> splitDesktop(const QImage &desktop)
 
 // Shows one overlay per frame and ends the event loop with the outcome: 0 when
 // the selection was written to path, 1 when it was cancelled or not written.
+// The selection is one for all screens: a drag may cross from one to another.
 class Overlays final {
 public:
     Overlays(QString path, const QElapsedTimer &sinceStart)
@@ -125,15 +128,25 @@ public:
 
     void show(const std::vector<Frame> &frames)
     {
-        for (const Frame &frame : frames)
-            m_overlays.push_back(std::make_unique<SelectionOverlay>(frame.screen, frame.pixels));
         const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        QList<DesktopLayout::Screen> places;
+        for (const Frame &frame : frames) {
+            const DesktopLayout::Screen place{frame.screen->geometry(), frame.pixels.devicePixelRatio()};
+            places << place;
+            m_frames << DesktopLayout::Frame{place, frame.pixels.toImage()};
+        }
+        m_selection = std::make_unique<DesktopSelection>(places, !wayland);
+        QObject::connect(m_selection.get(), &DesktopSelection::cancelled, qApp, [] { QApplication::exit(1); });
+        QObject::connect(m_selection.get(), &DesktopSelection::selected, qApp,
+                         [this](const QRect &selection) { write(selection); });
+        for (qsizetype i = 0; i < qsizetype(frames.size()); ++i) {
+            m_overlays.push_back(std::make_unique<SelectionOverlay>(frames.at(size_t(i)).screen,
+                                                                    frames.at(size_t(i)).pixels, places.at(i),
+                                                                    *m_selection, m_frames));
+        }
         for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays) {
             SelectionOverlay *source = overlay.get();
             source->setWindowTitle(QStringLiteral("vellora-screencapture"));
-            QObject::connect(source, &SelectionOverlay::cancelled, qApp, [] { QApplication::exit(1); });
-            QObject::connect(source, &SelectionOverlay::selected, qApp,
-                             [this, source](const QRect &pixels) { write(*source, pixels); });
             QObject::connect(source, &SelectionOverlay::exposed, qApp, [this] { reportExposed(); });
             // A Wayland client cannot place its windows: full screen on its
             // output is the one way to cover it.
@@ -153,11 +166,11 @@ public:
     }
 
 private:
-    void write(const SelectionOverlay &source, const QRect &pixels)
+    void write(const QRect &selection)
     {
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
-        const QImage region = source.frozen().toImage().copy(pixels);
+        const QImage region = DesktopLayout::compose(selection, m_frames);
         if (region.isNull() || !region.save(m_path, "PNG")) {
             fail("could not write image");
             QApplication::exit(1);
@@ -179,6 +192,8 @@ private:
     const QElapsedTimer &m_sinceStart;
     bool m_timing;
     bool m_reported = false;
+    QList<DesktopLayout::Frame> m_frames;
+    std::unique_ptr<DesktopSelection> m_selection;
     std::vector<std::unique_ptr<SelectionOverlay>> m_overlays;
 };
 

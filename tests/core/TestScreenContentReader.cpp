@@ -153,10 +153,10 @@ private slots:
     void readsTextThenCodes_data() {
         QTest::addColumn<int>("scale");
         QTest::addColumn<bool>("dark");
-        for (const int scale : {1, 2}) {
-            for (const bool dark : {false, true})
-                QTest::addRow("%dx %s", scale, dark ? "dark" : "light") << scale << dark;
-        }
+        // The code reader's own test takes every scale and theme; here one of each
+        // is enough for what the text recognition makes of the masked page.
+        QTest::newRow("1x light") << 1 << false;
+        QTest::newRow("2x dark") << 2 << true;
     }
 
     void readsTextThenCodes() {
@@ -242,7 +242,7 @@ private slots:
         const Result<ScreenContent> textKept = ScreenContentReader::read(reading, &broken, qr);
         QVERIFY(textKept.ok());
         QCOMPARE(textKept.value(), (ScreenContent{QStringLiteral("文字还在"), {}}));
-        // Without a code reader the engine sees the capture itself.
+        // A reader that failed leaves the capture to the engine as it is.
         QCOMPARE(reading.calls().first().image.convertToFormat(QImage::Format_RGB32), qr);
     }
 

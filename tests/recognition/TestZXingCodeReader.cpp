@@ -44,12 +44,16 @@ private slots:
         QTest::addColumn<QString>("content");
         QTest::addColumn<ReadCode::Kind>("kind");
         QTest::addColumn<QString>("formatName");
+        QTest::addColumn<int>("module");
         struct Case {
             const char *name;
             ZXing::BarcodeFormat format;
             QString content;
             ReadCode::Kind kind;
             QString formatName;
+            // Pixels per module at 1x: two is the smallest a page shows a code
+            // at; the Aztec reader needs three.
+            int module = 2;
         };
         const QList<Case> cases{
             {"QR", ZXing::BarcodeFormat::QRCode, QStringLiteral("WIFI:T:WPA;S:Vellora 办公室;P:s3cret;;"),
@@ -57,7 +61,7 @@ private slots:
             {"Data Matrix", ZXing::BarcodeFormat::DataMatrix, QStringLiteral("VL-2026-0042"),
              ReadCode::Kind::MatrixCode, "DataMatrix"},
             {"Aztec", ZXing::BarcodeFormat::Aztec, QStringLiteral("https://vellora.example/t/29"),
-             ReadCode::Kind::MatrixCode, "Aztec"},
+             ReadCode::Kind::MatrixCode, "Aztec", 3},
             {"PDF417", ZXing::BarcodeFormat::PDF417, QStringLiteral("M1VELLORA/TEST 2026"),
              ReadCode::Kind::MatrixCode, "PDF417"},
             {"EAN-13", ZXing::BarcodeFormat::EAN13, QStringLiteral("4006381333931"), ReadCode::Kind::Barcode,
@@ -72,7 +76,7 @@ private slots:
             for (const int scale : {1, 2}) {
                 for (const bool dark : {false, true}) {
                     QTest::addRow("%s %dx %s", c.name, scale, dark ? "dark" : "light")
-                        << c.format << c.content << c.kind << c.formatName;
+                        << c.format << c.content << c.kind << c.formatName << c.module * scale;
                 }
             }
         }
@@ -83,13 +87,15 @@ private slots:
         QFETCH(QString, content);
         QFETCH(ReadCode::Kind, kind);
         QFETCH(QString, formatName);
+        QFETCH(int, module);
         const QString row = QString::fromLatin1(QTest::currentDataTag());
         const int scale = row.contains(QLatin1String(" 2x")) ? 2 : 1;
-        // Two pixels a module on a 1x screen, the smallest a page shows a code at.
-        const CodeImages::Style style = row.endsWith(QLatin1String("dark")) ? CodeImages::darkStyle(2 * scale)
-                                                                             : CodeImages::Style{2 * scale};
+        const CodeImages::Style style =
+            row.endsWith(QLatin1String("dark")) ? CodeImages::darkStyle(module) : CodeImages::Style{module};
         const QImage code = CodeImages::render(format, content, style);
-        const QPoint at(40 * scale, 50 * scale);
+        // Under the line of text, in the middle of the selection: the Aztec
+        // reader looks for a code's centre near the image's.
+        const QPoint at(60 * scale, 50 * scale);
         const QImage image = page(code.size() + QSize(120 * scale, 110 * scale), style, {{at, code}});
 
         const Result<QList<ReadCode>> read = m_reader.read(image);

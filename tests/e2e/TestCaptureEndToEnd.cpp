@@ -237,6 +237,31 @@ private slots:
         QVERIFY(m_server.requests().at(0).body.contains("Vellora"));
         QVERIFY(AIKeychain::remove(m_store).ok());
     }
+
+    // The AI service gets the text only: a code's content is data, copied after
+    // the polished text as it was read.
+    void polishingLeavesTheCodesAsRead()
+    {
+        QVERIFY(AIKeychain::write(m_store, QStringLiteral("sk-e2e-test")).ok());
+        m_server.clearRequests();
+        m_server.setResponse({200, HttpsTestServer::completionBody(QStringLiteral("扫码入会。Join the meeting."))});
+        setClipboard("before");
+        QTRY_COMPARE_WITH_TIMEOUT(m_tray.iconCount(), 1, 20000);
+        QVERIFY(m_tray.click());
+        QTest::qWait(500);
+        QVERIFY(XSupport::xdotool({QStringLiteral("key"), QStringLiteral("Down"), QStringLiteral("Down"),
+                                   QStringLiteral("Return")}));
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QTest::qWait(150);
+        const QRect both = m_codeWindow.textAndQrArea();
+        QVERIFY(XSupport::drag(both.left(), both.top(), both.right(), both.bottom()));
+        QTRY_COMPARE_WITH_TIMEOUT(XSupport::clipboardText(),
+                                  QStringLiteral("扫码入会。Join the meeting.\n") + MeetingLink, 60000);
+        QCOMPARE(m_server.requests().size(), 1);
+        QVERIFY(m_server.requests().at(0).body.contains("meeting"));
+        QVERIFY(!m_server.requests().at(0).body.contains("8421937"));
+        QVERIFY(AIKeychain::remove(m_store).ok());
+    }
 };
 
 QTEST_MAIN(TestCaptureEndToEnd)

@@ -136,15 +136,13 @@ private slots:
             const Result<QList<ReadCode>> codes = m_codes.read(image);
             QVERIFY(codes.ok());
             QCOMPARE(codes.value().size(), 1);
-            const QImage masked = ScreenContentReader::withoutCodes(image, codes.value());
-            for (int y = 80; y < 80 + qr.height(); ++y) {
-                for (int x = 120; x < 120 + qr.width(); ++x)
-                    QCOMPARE(masked.pixelColor(x, y), style.paper);
-            }
-            for (int y = 0; y < 60; ++y) {
-                for (int x = 0; x < image.width(); ++x)
-                    QCOMPARE(masked.pixel(x, y), image.convertToFormat(QImage::Format_ARGB32).pixel(x, y));
-            }
+            const QImage masked =
+                ScreenContentReader::withoutCodes(image, codes.value()).convertToFormat(QImage::Format_RGB32);
+            QImage paper(qr.size(), QImage::Format_RGB32);
+            paper.fill(style.paper);
+            QCOMPARE(masked.copy(QRect(QPoint(120, 80), qr.size())), paper);
+            const QRect above(0, 0, image.width(), 60);
+            QCOMPARE(masked.copy(above), image.convertToFormat(QImage::Format_RGB32).copy(above));
         }
     }
 

@@ -129,8 +129,8 @@ int writeCodeCrops(const QString &folderPath) {
     const QDir folder(folderPath);
     folder.mkpath(QStringLiteral("."));
     const QString link = QStringLiteral("https://meet.vellora.example/j/8421937?pwd=Qx7t");
-    save(folder, QStringLiteral("qr"),
-         CodeImages::render(ZXing::BarcodeFormat::QRCode, link, CodeImages::Style{3}), link);
+    save(folder, QStringLiteral("qr"), CodeImages::render(ZXing::BarcodeFormat::QRCode, link, CodeImages::Style{3}),
+         link);
     save(folder, QStringLiteral("barcode-dark"),
          CodeImages::render(ZXing::BarcodeFormat::Code128, QStringLiteral("VL-2026-0042"), CodeImages::darkStyle(2)),
          QStringLiteral("VL-2026-0042"));

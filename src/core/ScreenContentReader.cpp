@@ -15,8 +15,7 @@
 namespace {
 
 // A row of a barcode's bars, black and white, between two columns.
-QList<bool> barsOfRow(const QImage &luminance, int y, int left, int right)
-{
+QList<bool> barsOfRow(const QImage &luminance, int y, int left, int right) {
     const uchar *row = luminance.constScanLine(y);
     const auto [darkest, lightest] = std::minmax_element(row + left, row + right + 1);
     const int threshold = (int(*darkest) + int(*lightest)) / 2;
@@ -27,8 +26,7 @@ QList<bool> barsOfRow(const QImage &luminance, int y, int left, int right)
     return bars;
 }
 
-bool sameBars(const QList<bool> &a, const QList<bool> &b)
-{
+bool sameBars(const QList<bool> &a, const QList<bool> &b) {
     qsizetype differing = 0;
     for (qsizetype i = 0; i < a.size(); ++i)
         differing += a.at(i) != b.at(i);
@@ -37,8 +35,7 @@ bool sameBars(const QList<bool> &a, const QList<bool> &b)
 
 // A barcode is found along a few rows; its bars reach as far up and down as
 // the rows look like those.
-QRect barcodeArea(const QImage &luminance, const QRect &found)
-{
+QRect barcodeArea(const QImage &luminance, const QRect &found) {
     const QRect bounds = found.intersected(luminance.rect());
     if (bounds.width() < 2)
         return bounds;
@@ -48,17 +45,18 @@ QRect barcodeArea(const QImage &luminance, const QRect &found)
     while (top > 0 && sameBars(barsOfRow(luminance, top - 1, bounds.left(), bounds.right()), bars))
         --top;
     int bottom = std::max(bounds.bottom(), middle);
-    while (bottom + 1 < luminance.height()
-           && sameBars(barsOfRow(luminance, bottom + 1, bounds.left(), bounds.right()), bars))
+    while (bottom + 1 < luminance.height() &&
+           sameBars(barsOfRow(luminance, bottom + 1, bounds.left(), bounds.right()), bars))
         ++bottom;
     return QRect(QPoint(bounds.left(), top), QPoint(bounds.right(), bottom));
 }
 
 // The colour most of the rectangle's edge has: the quiet zone's.
-QColor surroundingColour(const QImage &image, const QRect &area)
-{
+QColor surroundingColour(const QImage &image, const QRect &area) {
     QHash<QRgb, int> counts;
-    const auto count = [&](int x, int y) { ++counts[image.pixel(x, y)]; };
+    const auto count = [&](int x, int y) {
+        ++counts[image.pixel(x, y)];
+    };
     for (int x = area.left(); x <= area.right(); ++x) {
         count(x, area.top());
         count(x, area.bottom());
@@ -78,8 +76,7 @@ QColor surroundingColour(const QImage &image, const QRect &area)
     return QColor::fromRgba(most);
 }
 
-QString withoutSpaces(const QString &text)
-{
+QString withoutSpaces(const QString &text) {
     QString kept;
     for (const QChar c : text) {
         if (!c.isSpace())
@@ -90,8 +87,7 @@ QString withoutSpaces(const QString &text)
 
 } // namespace
 
-QString ScreenContent::joined(const QString &text, const QList<ReadCode> &codes)
-{
+QString ScreenContent::joined(const QString &text, const QList<ReadCode> &codes) {
     QStringList parts;
     if (!text.isEmpty())
         parts << text;
@@ -100,8 +96,7 @@ QString ScreenContent::joined(const QString &text, const QList<ReadCode> &codes)
     return parts.join(u'\n');
 }
 
-QList<ReadCode> ScreenContentReader::inReadingOrder(QList<ReadCode> codes)
-{
+QList<ReadCode> ScreenContentReader::inReadingOrder(QList<ReadCode> codes) {
     std::stable_sort(codes.begin(), codes.end(), [](const ReadCode &a, const ReadCode &b) {
         return a.position.boundingRect().top() < b.position.boundingRect().top();
     });
@@ -131,8 +126,7 @@ QList<ReadCode> ScreenContentReader::inReadingOrder(QList<ReadCode> codes)
     return ordered;
 }
 
-QImage ScreenContentReader::withoutCodes(const QImage &image, const QList<ReadCode> &codes)
-{
+QImage ScreenContentReader::withoutCodes(const QImage &image, const QList<ReadCode> &codes) {
     if (codes.isEmpty() || image.isNull())
         return image;
     const QImage luminance = image.convertToFormat(QImage::Format_Grayscale8);
@@ -160,8 +154,7 @@ QImage ScreenContentReader::withoutCodes(const QImage &image, const QList<ReadCo
     return masked;
 }
 
-QString ScreenContentReader::withoutCaptions(const QString &text, const QList<ReadCode> &codes)
-{
+QString ScreenContentReader::withoutCaptions(const QString &text, const QList<ReadCode> &codes) {
     QStringList captions;
     for (const ReadCode &code : codes) {
         if (code.kind == ReadCode::Kind::Barcode)
@@ -177,8 +170,7 @@ QString ScreenContentReader::withoutCaptions(const QString &text, const QList<Re
     return kept.join(u'\n').trimmed();
 }
 
-Result<ScreenContent> ScreenContentReader::read(TextEngine &engine, CodeReader *codeReader, const QImage &image)
-{
+Result<ScreenContent> ScreenContentReader::read(TextEngine &engine, CodeReader *codeReader, const QImage &image) {
     ScreenContent content;
     if (codeReader) {
         // Codes are extras to the text: a reader that fails finds none.
@@ -197,8 +189,7 @@ Result<ScreenContent> ScreenContentReader::read(TextEngine &engine, CodeReader *
 }
 
 QFuture<Result<ScreenContent>> ScreenContentReader::readAsync(TextEngine &engine, CodeReader *codeReader,
-                                                              const QImage &image)
-{
+                                                              const QImage &image) {
     // A promise rather than QtConcurrent::run, as TextRecognizer does: a thread
     // that waits on the future must not run the work itself.
     auto promise = std::make_shared<QPromise<Result<ScreenContent>>>();

@@ -12,9 +12,9 @@ class QImage;
 // two-dimensional code or a one-dimensional barcode.
 struct ReadCode {
     enum class Kind {
-        QRCode,      // QR and Micro QR
-        MatrixCode,  // the other two-dimensional codes: Data Matrix, Aztec, PDF417
-        Barcode,     // one-dimensional: EAN/UPC, Code 128, Code 39
+        QRCode,     // QR and Micro QR
+        MatrixCode, // the other two-dimensional codes: Data Matrix, Aztec, PDF417
+        Barcode,    // one-dimensional: EAN/UPC, Code 128, Code 39
     };
 
     Kind kind = Kind::QRCode;

@@ -10,15 +10,13 @@
 
 namespace {
 
-constexpr ZXing::BarcodeFormats readFormats = ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode
-                                              | ZXing::BarcodeFormat::DataMatrix | ZXing::BarcodeFormat::Aztec
-                                              | ZXing::BarcodeFormat::PDF417 | ZXing::BarcodeFormat::EAN8
-                                              | ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::UPCA
-                                              | ZXing::BarcodeFormat::UPCE | ZXing::BarcodeFormat::Code128
-                                              | ZXing::BarcodeFormat::Code39;
+constexpr ZXing::BarcodeFormats readFormats =
+    ZXing::BarcodeFormat::QRCode | ZXing::BarcodeFormat::MicroQRCode | ZXing::BarcodeFormat::DataMatrix |
+    ZXing::BarcodeFormat::Aztec | ZXing::BarcodeFormat::PDF417 | ZXing::BarcodeFormat::EAN8 |
+    ZXing::BarcodeFormat::EAN13 | ZXing::BarcodeFormat::UPCA | ZXing::BarcodeFormat::UPCE |
+    ZXing::BarcodeFormat::Code128 | ZXing::BarcodeFormat::Code39;
 
-ReadCode::Kind kindOf(ZXing::BarcodeFormat format)
-{
+ReadCode::Kind kindOf(ZXing::BarcodeFormat format) {
     switch (format) {
     case ZXing::BarcodeFormat::QRCode:
     case ZXing::BarcodeFormat::MicroQRCode:
@@ -33,8 +31,7 @@ ReadCode::Kind kindOf(ZXing::BarcodeFormat format)
     }
 }
 
-QPolygon positionOf(const ZXing::Position &position)
-{
+QPolygon positionOf(const ZXing::Position &position) {
     QPolygon corners;
     for (const ZXing::PointI &corner : position)
         corners << QPoint(corner.x, corner.y);
@@ -42,13 +39,11 @@ QPolygon positionOf(const ZXing::Position &position)
 }
 
 // Screen codes stand upright: turning the image costs more than it finds.
-ZXing::DecodeHints hints()
-{
+ZXing::DecodeHints hints() {
     return ZXing::DecodeHints().setFormats(readFormats).setTryHarder(true).setTryRotate(false);
 }
 
-void collect(const QImage &luminance, QList<ReadCode> &codes)
-{
+void collect(const QImage &luminance, QList<ReadCode> &codes) {
     const ZXing::ImageView view(luminance.constBits(), luminance.width(), luminance.height(), ZXing::ImageFormat::Lum,
                                 int(luminance.bytesPerLine()));
     for (const ZXing::Result &result : ZXing::ReadBarcodes(view, hints())) {
@@ -58,8 +53,8 @@ void collect(const QImage &luminance, QList<ReadCode> &codes)
                       QString::fromStdString(result.text()), positionOf(result.position())};
         // A code both passes read is kept once.
         const bool known = std::any_of(codes.cbegin(), codes.cend(), [&code](const ReadCode &other) {
-            return other.format == code.format && other.text == code.text
-                   && other.position.boundingRect().intersects(code.position.boundingRect());
+            return other.format == code.format && other.text == code.text &&
+                   other.position.boundingRect().intersects(code.position.boundingRect());
         });
         if (!known)
             codes << code;
@@ -68,8 +63,7 @@ void collect(const QImage &luminance, QList<ReadCode> &codes)
 
 // A page that is mostly dark (a dark theme) may show its codes light on dark,
 // which the reader takes only the other way round.
-bool mostlyDark(const QImage &luminance)
-{
+bool mostlyDark(const QImage &luminance) {
     quint64 sum = 0;
     for (int y = 0; y < luminance.height(); ++y) {
         const uchar *row = luminance.constScanLine(y);
@@ -81,8 +75,7 @@ bool mostlyDark(const QImage &luminance)
 
 } // namespace
 
-Result<QList<ReadCode>> ZXingCodeReader::read(const QImage &image)
-{
+Result<QList<ReadCode>> ZXingCodeReader::read(const QImage &image) {
     QList<ReadCode> codes;
     if (image.isNull() || image.width() < 1 || image.height() < 1)
         return codes;

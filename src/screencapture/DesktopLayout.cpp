@@ -11,8 +11,7 @@ namespace DesktopLayout {
 
 namespace {
 
-QList<Screen> screensOf(const QList<Frame> &frames)
-{
+QList<Screen> screensOf(const QList<Frame> &frames) {
     QList<Screen> screens;
     for (const Frame &frame : frames)
         screens << frame.screen;
@@ -20,15 +19,13 @@ QList<Screen> screensOf(const QList<Frame> &frames)
 }
 
 // The frame's device pixels that show the part of the selection on it.
-QRect sourceOf(const QRect &part, const Frame &frame)
-{
+QRect sourceOf(const QRect &part, const Frame &frame) {
     return SelectionGeometry::toDevicePixels(part.translated(-frame.screen.logical.topLeft()), frame.screen.ratio,
                                              frame.pixels.size());
 }
 
 // Where a part of the selection lies in the output image.
-QRect targetOf(const QRect &part, const QRect &selection, qreal ratio)
-{
+QRect targetOf(const QRect &part, const QRect &selection, qreal ratio) {
     const int left = int(std::lround((part.left() - selection.left()) * ratio));
     const int top = int(std::lround((part.top() - selection.top()) * ratio));
     const int right = int(std::lround((part.right() + 1 - selection.left()) * ratio));
@@ -37,8 +34,7 @@ QRect targetOf(const QRect &part, const QRect &selection, qreal ratio)
 }
 
 // The one frame a selection lies on, if it touches only one.
-const Frame *onlyFrame(const QRect &selection, const QList<Frame> &frames)
-{
+const Frame *onlyFrame(const QRect &selection, const QList<Frame> &frames) {
     const Frame *only = nullptr;
     for (const Frame &frame : frames) {
         if (!frame.screen.logical.intersects(selection))
@@ -52,14 +48,12 @@ const Frame *onlyFrame(const QRect &selection, const QList<Frame> &frames)
 
 } // namespace
 
-QRect deviceGeometry(const Screen &screen)
-{
+QRect deviceGeometry(const Screen &screen) {
     return QRect(screen.logical.topLeft(), QSize(int(std::lround(screen.logical.width() * screen.ratio)),
                                                  int(std::lround(screen.logical.height() * screen.ratio))));
 }
 
-QPoint toDesktop(const QPointF &local, const Screen &from, const QList<Screen> &screens, bool pointerInDevicePixels)
-{
+QPoint toDesktop(const QPointF &local, const Screen &from, const QList<Screen> &screens, bool pointerInDevicePixels) {
     if (!pointerInDevicePixels)
         return (QPointF(from.logical.topLeft()) + local).toPoint();
     const QPointF device = QPointF(from.logical.topLeft()) + local * from.ratio;
@@ -74,16 +68,14 @@ QPoint toDesktop(const QPointF &local, const Screen &from, const QList<Screen> &
     return (QPointF(from.logical.topLeft()) + local).toPoint();
 }
 
-QRect bounds(const QList<Screen> &screens)
-{
+QRect bounds(const QList<Screen> &screens) {
     QRect all;
     for (const Screen &screen : screens)
         all |= screen.logical;
     return all;
 }
 
-qreal outputRatio(const QRect &selection, const QList<Screen> &screens)
-{
+qreal outputRatio(const QRect &selection, const QList<Screen> &screens) {
     qreal ratio = 0;
     for (const Screen &screen : screens) {
         if (screen.logical.intersects(selection))
@@ -92,8 +84,7 @@ qreal outputRatio(const QRect &selection, const QList<Screen> &screens)
     return ratio > 0 ? ratio : 1;
 }
 
-QSize outputSize(const QRect &selection, const QList<Frame> &frames)
-{
+QSize outputSize(const QRect &selection, const QList<Frame> &frames) {
     if (selection.isEmpty())
         return {};
     if (const Frame *only = onlyFrame(selection, frames); only && only->screen.logical.contains(selection))
@@ -101,8 +92,7 @@ QSize outputSize(const QRect &selection, const QList<Frame> &frames)
     return targetOf(selection, selection, outputRatio(selection, screensOf(frames))).size();
 }
 
-QImage compose(const QRect &selection, const QList<Frame> &frames)
-{
+QImage compose(const QRect &selection, const QList<Frame> &frames) {
     if (selection.isEmpty())
         return {};
     // On one screen the selection is that screen's pixels, as they are.

@@ -6,33 +6,27 @@ DesktopSelection::DesktopSelection(QList<DesktopLayout::Screen> screens, bool po
     : QObject(parent)
     , m_screens(std::move(screens))
     , m_pointerInDevicePixels(pointerInDevicePixels)
-    , m_bounds(DesktopLayout::bounds(m_screens))
-{
-}
+    , m_bounds(DesktopLayout::bounds(m_screens)) {}
 
-QRect DesktopSelection::selection() const
-{
+QRect DesktopSelection::selection() const {
     if (!m_dragging)
         return {};
     return SelectionGeometry::normalized(m_anchor, m_pointer, m_bounds);
 }
 
-void DesktopSelection::press(const QPoint &at)
-{
+void DesktopSelection::press(const QPoint &at) {
     m_anchor = at;
     m_pointer = at;
     m_dragging = true;
     emit changed();
 }
 
-void DesktopSelection::move(const QPoint &to)
-{
+void DesktopSelection::move(const QPoint &to) {
     m_pointer = to;
     emit changed();
 }
 
-void DesktopSelection::release(const QPoint &at)
-{
+void DesktopSelection::release(const QPoint &at) {
     if (!m_dragging)
         return;
     m_pointer = at;
@@ -45,8 +39,7 @@ void DesktopSelection::release(const QPoint &at)
     emit selected(SelectionGeometry::normalized(m_anchor, m_pointer, m_bounds));
 }
 
-void DesktopSelection::cancel()
-{
+void DesktopSelection::cancel() {
     m_dragging = false;
     emit cancelled();
 }

@@ -76,9 +76,11 @@ private slots:
         // A small code beside a tall one, a little lower, still reads in the same row.
         QTest::newRow("a row of different heights")
             << QList<QRect>{{200, 40, 40, 40}, {10, 10, 100, 100}} << QStringList{"1", "0"};
-        QTest::newRow("two rows of two")
-            << QList<QRect>{{200, 210, 50, 50}, {10, 200, 50, 50}, {200, 12, 50, 50}, {10, 10, 50, 50}}
-            << QStringList{"3", "2", "1", "0"};
+        QTest::newRow("two rows of two") << QList<QRect>{{200, 210, 50, 50},
+                                                         {10, 200, 50, 50},
+                                                         {200, 12, 50, 50},
+                                                         {10, 10, 50, 50}}
+                                         << QStringList{"3", "2", "1", "0"};
         // A barcode below touching nothing of the row above starts a row of its own.
         QTest::newRow("a wide barcode under two codes")
             << QList<QRect>{{0, 130, 400, 2}, {250, 10, 60, 60}, {10, 10, 60, 60}} << QStringList{"2", "1", "0"};
@@ -132,7 +134,8 @@ private slots:
         for (const bool dark : {false, true}) {
             const CodeImages::Style style = dark ? CodeImages::darkStyle(3) : CodeImages::Style{3};
             const QImage qr = CodeImages::render(ZXing::BarcodeFormat::QRCode, WifiLogin, style);
-            const QImage image = page(QSize(480, 360), style, {QStringLiteral("会议 Vellora")}, {{QPoint(120, 80), qr}});
+            const QImage image =
+                page(QSize(480, 360), style, {QStringLiteral("会议 Vellora")}, {{QPoint(120, 80), qr}});
             const Result<QList<ReadCode>> codes = m_codes.read(image);
             QVERIFY(codes.ok());
             QCOMPARE(codes.value().size(), 1);

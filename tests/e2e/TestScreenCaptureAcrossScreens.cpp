@@ -101,7 +101,8 @@ private:
         }
         const TestSupport::ProcessResult listed =
             TestSupport::run(QStringLiteral("xrandr"), {"--listmonitors"}, {}, environment());
-        QVERIFY2(listed.standardOutput.startsWith(QByteArray(QByteArray("Monitors: ") + QByteArray::number(monitors.size()))),
+        QVERIFY2(listed.standardOutput.startsWith(
+                     QByteArray(QByteArray("Monitors: ") + QByteArray::number(monitors.size()))),
                  listed.standardOutput.constData());
     }
 
@@ -124,11 +125,13 @@ private:
         if (!onDisplay(QStringLiteral("xdotool"), search))
             return {};
         QTest::qWait(300);
-        const auto number = [](int value) { return QString::number(value); };
+        const auto number = [](int value) {
+            return QString::number(value);
+        };
         const QPoint middle = (from + to) / 2;
-        onDisplay(QStringLiteral("xdotool"), {"mousemove", number(from.x()), number(from.y()), "mousedown", "1",
-                                              "mousemove", number(middle.x()), number(middle.y()), "mousemove",
-                                              number(to.x()), number(to.y())});
+        onDisplay(QStringLiteral("xdotool"),
+                  {"mousemove", number(from.x()), number(from.y()), "mousedown", "1", "mousemove", number(middle.x()),
+                   number(middle.y()), "mousemove", number(to.x()), number(to.y())});
         QTest::qWait(150);
         onDisplay(QStringLiteral("xdotool"), {"mouseup", "1"});
         if (!selector.waitForFinished(30000) || selector.exitCode() != 0)
@@ -147,9 +150,10 @@ private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
         // Monitors set with xrandr last only while the server keeps its state.
-        m_xvfb.start(QStringLiteral("Xvfb"), {"-displayfd", "1", "-screen", "0",
-                                               QStringLiteral("%1x%2x24").arg(DesktopSize.width()).arg(DesktopSize.height()),
-                                               "-nolisten", "tcp", "-noreset"});
+        m_xvfb.start(QStringLiteral("Xvfb"),
+                     {"-displayfd", "1", "-screen", "0",
+                      QStringLiteral("%1x%2x24").arg(DesktopSize.width()).arg(DesktopSize.height()), "-nolisten", "tcp",
+                      "-noreset"});
         QVERIFY(m_xvfb.waitForStarted());
         QTRY_VERIFY_WITH_TIMEOUT(m_xvfb.canReadLine(), 20000);
         m_display = QLatin1Char(':') + QString::fromLatin1(m_xvfb.readLine().trimmed());
@@ -175,9 +179,8 @@ private slots:
             << SideBySide << QPoint(880, 290) << QPoint(1720, 380) << QStringLiteral("跨屏表格 Vellora 2026 total");
         QTest::newRow("side by side, right to left")
             << SideBySide << QPoint(1720, 380) << QPoint(880, 290) << QStringLiteral("跨屏表格 Vellora 2026 total");
-        QTest::newRow("stacked, top to bottom")
-            << Stacked << QPoint(420, 985) << QPoint(1080, 1170)
-            << QStringLiteral("上方屏幕 first line\n下方屏幕 second line");
+        QTest::newRow("stacked, top to bottom") << Stacked << QPoint(420, 985) << QPoint(1080, 1170)
+                                                << QStringLiteral("上方屏幕 first line\n下方屏幕 second line");
     }
 
     void crossingTheBorderCopiesThePixelsUnderIt() {

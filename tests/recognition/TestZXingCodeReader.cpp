@@ -62,15 +62,13 @@ private slots:
              ReadCode::Kind::MatrixCode, "DataMatrix"},
             {"Aztec", ZXing::BarcodeFormat::Aztec, QStringLiteral("https://vellora.example/t/29"),
              ReadCode::Kind::MatrixCode, "Aztec", 3},
-            {"PDF417", ZXing::BarcodeFormat::PDF417, QStringLiteral("M1VELLORA/TEST 2026"),
-             ReadCode::Kind::MatrixCode, "PDF417"},
-            {"EAN-13", ZXing::BarcodeFormat::EAN13, QStringLiteral("4006381333931"), ReadCode::Kind::Barcode,
-             "EAN-13"},
+            {"PDF417", ZXing::BarcodeFormat::PDF417, QStringLiteral("M1VELLORA/TEST 2026"), ReadCode::Kind::MatrixCode,
+             "PDF417"},
+            {"EAN-13", ZXing::BarcodeFormat::EAN13, QStringLiteral("4006381333931"), ReadCode::Kind::Barcode, "EAN-13"},
             {"UPC-A", ZXing::BarcodeFormat::UPCA, QStringLiteral("036000291452"), ReadCode::Kind::Barcode, "UPC-A"},
             {"Code 128", ZXing::BarcodeFormat::Code128, QStringLiteral("VELLORA-2026"), ReadCode::Kind::Barcode,
              "Code128"},
-            {"Code 39", ZXing::BarcodeFormat::Code39, QStringLiteral("VELLORA 29"), ReadCode::Kind::Barcode,
-             "Code39"},
+            {"Code 39", ZXing::BarcodeFormat::Code39, QStringLiteral("VELLORA 29"), ReadCode::Kind::Barcode, "Code39"},
         };
         for (const Case &c : cases) {
             for (const int scale : {1, 2}) {
@@ -108,8 +106,8 @@ private slots:
         // The position lies on the code, not elsewhere on the page.
         const QRect drawn(at, code.size());
         QVERIFY2(drawn.contains(found.position.boundingRect()),
-                 qPrintable(QStringLiteral("%1 outside %2").arg(QVariant(found.position.boundingRect()).toString(),
-                                                                QVariant(drawn).toString())));
+                 qPrintable(QStringLiteral("%1 outside %2")
+                                .arg(QVariant(found.position.boundingRect()).toString(), QVariant(drawn).toString())));
     }
 
     // Several codes on one page are all found, each once, whichever pass found it.

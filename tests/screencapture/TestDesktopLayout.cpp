@@ -49,15 +49,21 @@ private slots:
         QTest::addColumn<bool>("device");
         QTest::addColumn<QPoint>("expected");
         QTest::newRow("on its own screen") << false << Left1x << QPointF(100, 200) << true << QPoint(100, 200);
-        QTest::newRow("dragged onto the next screen") << false << Left1x << QPointF(1500, 300) << true << QPoint(1500, 300);
-        QTest::newRow("from the right screen back onto the left") << false << Right1x << QPointF(-80, 40) << true << QPoint(1200, 40);
+        QTest::newRow("dragged onto the next screen")
+            << false << Left1x << QPointF(1500, 300) << true << QPoint(1500, 300);
+        QTest::newRow("from the right screen back onto the left")
+            << false << Right1x << QPointF(-80, 40) << true << QPoint(1200, 40);
         QTest::newRow("2x screen, own point") << true << Left2x << QPointF(300, 100) << true << QPoint(300, 100);
         // Device x 1400 lies on the 1x screen: its logical x is 1400.
-        QTest::newRow("from a 2x screen onto a 1x one") << true << Left2x << QPointF(700, 100) << true << QPoint(1400, 200);
+        QTest::newRow("from a 2x screen onto a 1x one")
+            << true << Left2x << QPointF(700, 100) << true << QPoint(1400, 200);
         // Device x 1180 lies on the 2x screen: logical 590.
-        QTest::newRow("from a 1x screen onto a 2x one") << true << Right1x << QPointF(-100, 50) << true << QPoint(590, 25);
-        QTest::newRow("below every screen keeps the drag's terms") << false << Left1x << QPointF(100, 1100) << true << QPoint(100, 1100);
-        QTest::newRow("Wayland: logical throughout") << true << Left2x << QPointF(700, 100) << false << QPoint(700, 100);
+        QTest::newRow("from a 1x screen onto a 2x one")
+            << true << Right1x << QPointF(-100, 50) << true << QPoint(590, 25);
+        QTest::newRow("below every screen keeps the drag's terms")
+            << false << Left1x << QPointF(100, 1100) << true << QPoint(100, 1100);
+        QTest::newRow("Wayland: logical throughout")
+            << true << Left2x << QPointF(700, 100) << false << QPoint(700, 100);
     }
 
     void toDesktop() {
@@ -88,8 +94,8 @@ private slots:
             }
             painter.end();
             // Crossing the border, and reaching into a part no screen shows.
-            const QRect selection = screens.at(0).logical.width() == 1280 ? QRect(1100, 900, 400, 160)
-                                                                           : QRect(200, 1000, 300, 200);
+            const QRect selection =
+                screens.at(0).logical.width() == 1280 ? QRect(1100, 900, 400, 160) : QRect(200, 1000, 300, 200);
             const QImage composed = DesktopLayout::compose(selection, frames);
             QCOMPARE(composed.size(), selection.size());
             QCOMPARE(DesktopLayout::outputSize(selection, frames), selection.size());

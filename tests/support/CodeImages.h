@@ -44,8 +44,8 @@ inline QImage render(ZXing::BarcodeFormat format, const QString &content, const 
                                         .encode(content.toStdString(), 0, 0);
     const bool barcode = isBarcode(format);
     const int rows = barcode ? style.barHeight : matrix.height();
-    QImage image((matrix.width() + 2 * style.quietZone) * style.module,
-                 (rows + 2 * style.quietZone) * style.module, QImage::Format_RGB32);
+    QImage image((matrix.width() + 2 * style.quietZone) * style.module, (rows + 2 * style.quietZone) * style.module,
+                 QImage::Format_RGB32);
     image.fill(style.paper);
     QPainter painter(&image);
     for (int y = 0; y < rows; ++y) {

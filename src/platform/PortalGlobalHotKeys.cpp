@@ -198,8 +198,10 @@ Result<GlobalHotKeys::Handle> PortalGlobalHotKeys::registerHotKey(quint32 keyCod
     registration.trigger = *trigger;
     registration.shortcutId = shortcutIdFor(keyCode, modifiers);
     // The same token in every run: KDE keeps the shortcuts of a session under
-    // a component named after it.
-    registration.sessionToken = QStringLiteral("vellora_%1").arg(id.identifier);
+    // a component named after it, which its settings list as "Vellora".
+    registration.sessionToken = QStringLiteral("Vellora");
+    if (id.identifier != 1)
+        registration.sessionToken += QStringLiteral("_%1").arg(id.identifier);
     for (const auto &[other, held] : m_registrations) {
         // Two live registrations of one id cannot share a session token.
         if (held.sessionToken == registration.sessionToken && !held.abandoned)

@@ -199,7 +199,7 @@ private slots:
         QCOMPARE(bind.shortcuts.size(), 1);
         QCOMPARE(bind.shortcuts.front().properties.value(QStringLiteral("preferred_trigger")).toString(),
                  QStringLiteral("CTRL+SHIFT+LOGO+2"));
-        QVERIFY2(bind.session.endsWith(QStringLiteral("/vellora_1")), qPrintable(bind.session));
+        QVERIFY2(bind.session.endsWith(QStringLiteral("/Vellora")), qPrintable(bind.session));
         QTest::qWait(300);
         QCOMPARE(m_backend->bindCalls(), 0);
         QCOMPARE(failed.size(), 0);

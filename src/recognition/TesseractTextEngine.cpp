@@ -25,6 +25,8 @@
 #include <optional>
 #include <vector>
 
+#include <time.h>
+
 namespace {
 
 const QString engineErrorDomain = QStringLiteral("TextRecognition.Tesseract");
@@ -66,9 +68,45 @@ Result<QStringList> languagesIn(const QString &dataPath, const QStringList &inst
     return identifiers;
 }
 
-// Tesseract's progress monitor asks this between words.
-bool cancelRequested(void *flag, int) {
-    return static_cast<const std::atomic<bool> *>(flag)->load();
+std::chrono::nanoseconds threadProcessorTime() {
+    timespec used{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &used);
+    return std::chrono::seconds(used.tv_sec) + std::chrono::nanoseconds(used.tv_nsec);
+}
+
+// Tesseract's progress monitor, which tells it between words to stop: when
+// the recognition is cancelled, or has read its share of the page.
+struct ReadingMonitor : tesseract::ETEXT_DESC {
+    const std::atomic<bool> *cancelled = nullptr;
+    // How much text the page may read, and has read, in squares of a word's
+    // height.
+    double limit = 0;
+    double read = 0;
+    // The reading thread's processor time, and the wall time, at which it ends.
+    std::chrono::nanoseconds processorEnd{};
+    std::chrono::steady_clock::time_point latest;
+    bool cut = false;
+};
+
+// Told each word's box, in the first pass, before the word is read. Reading
+// a word costs about its width over its height: the models read a word
+// scaled to one height.
+bool countWord(tesseract::ETEXT_DESC *monitor, int left, int right, int top, int bottom) {
+    auto *reading = static_cast<ReadingMonitor *>(monitor);
+    const int height = std::max(1, top - bottom);
+    reading->read += 1.0 + double(std::max(0, right - left)) / double(height);
+    return true;
+}
+
+// Asked between words on the thread that reads.
+bool stopReading(void *monitor, int) {
+    auto *reading = static_cast<ReadingMonitor *>(monitor);
+    if (reading->cancelled->load())
+        return true;
+    if (reading->read > reading->limit || threadProcessorTime() > reading->processorEnd ||
+        std::chrono::steady_clock::now() > reading->latest)
+        reading->cut = true;
+    return reading->cut;
 }
 
 struct Recognition {
@@ -77,32 +115,52 @@ struct Recognition {
     std::vector<ChineseScriptEvidence::Character> characters;
 };
 
+bool holdsHan(const char *utf8) {
+    for (const char32_t c : QString::fromUtf8(utf8).toStdU32String()) {
+        if (QChar::script(c) == QChar::Script_Han)
+            return true;
+    }
+    return false;
+}
+
 // The Chinese characters the engine read, with their boxes and their lines'.
+// Only words that hold Chinese are looked at one character at a time: the
+// words a cut page has not read stand there as blanks, and their characters
+// must not be asked for (Tesseract reads past the end of such words).
 void collectCharacters(tesseract::ResultIterator &iterator, std::vector<ChineseScriptEvidence::Character> &characters) {
     iterator.Begin();
     do {
-        const TesseractText symbol(iterator.GetUTF8Text(tesseract::RIL_SYMBOL));
-        if (!symbol)
+        if (iterator.Empty(tesseract::RIL_WORD))
             continue;
-        const std::u32string text = QString::fromUtf8(symbol.get()).toStdU32String();
-        if (text.size() != 1 || QChar::script(text[0]) != QChar::Script_Han)
+        const TesseractText word(iterator.GetUTF8Text(tesseract::RIL_WORD));
+        if (!word || !holdsHan(word.get()))
             continue;
         int left = 0, top = 0, right = 0, bottom = 0;
-        ChineseScriptEvidence::Character character{text[0], {}, {}};
-        if (iterator.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
-            character.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        QRect line;
         if (iterator.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
-            character.line = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
-        if (!character.box.isEmpty() && !character.line.isEmpty())
-            characters.push_back(character);
-    } while (iterator.Next(tesseract::RIL_SYMBOL));
+            line = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        for (;;) {
+            const TesseractText symbol(iterator.GetUTF8Text(tesseract::RIL_SYMBOL));
+            const std::u32string text = symbol ? QString::fromUtf8(symbol.get()).toStdU32String() : std::u32string();
+            if (text.size() == 1 && QChar::script(text[0]) == QChar::Script_Han) {
+                ChineseScriptEvidence::Character character{text[0], {}, line};
+                if (iterator.BoundingBox(tesseract::RIL_SYMBOL, &left, &top, &right, &bottom))
+                    character.box = QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                if (!character.box.isEmpty() && !character.line.isEmpty())
+                    characters.push_back(character);
+            }
+            if (iterator.IsAtFinalElement(tesseract::RIL_WORD, tesseract::RIL_SYMBOL) ||
+                !iterator.Next(tesseract::RIL_SYMBOL))
+                break;
+        }
+    } while (iterator.Next(tesseract::RIL_WORD));
 }
 
 // One recognition of a prepared image, on the worker thread; with its Chinese
 // characters one by one when the script is to be told.
 Result<Recognition> recognizeOn(TesseractWorker::Context &context, const TesseractTextEngineOptions &options,
                                 const QByteArray &languages, bool dictionaries, bool withCharacters, PIX *pix,
-                                std::chrono::steady_clock::time_point requested, std::atomic<bool> &cancelled) {
+                                std::atomic<bool> &cancelled) {
     if (cancelled)
         return cancellationError();
     Error loadError;
@@ -111,24 +169,24 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
         return loadError;
     api->SetPageSegMode(static_cast<tesseract::PageSegMode>(options.pageSegmentationMode));
     api->SetImage(pix);
-    tesseract::ETEXT_DESC monitor;
-    monitor.cancel = &cancelRequested;
-    monitor.cancel_this = &cancelled;
-    // The time limit counts from the request, so that a page of photo ends
-    // in time even when the models had to be loaded first. A load that takes
-    // long on a busy machine is not the page's fault: the reading still gets
-    // most of the limit after it.
-    const auto minimumReading =
-        std::min<std::chrono::steady_clock::duration>(options.timeLimit, std::chrono::seconds(2));
-    monitor.end_time = std::max(requested + options.timeLimit, std::chrono::steady_clock::now() + minimumReading);
+    // The limits count from here: loading the models, which a busy machine
+    // can make slow, is not the page's fault.
+    ReadingMonitor monitor;
+    monitor.cancel = &stopReading;
+    monitor.cancel_this = &monitor;
+    monitor.progress_callback2 = &countWord;
+    monitor.cancelled = &cancelled;
+    monitor.limit = options.readingLimit;
+    monitor.processorEnd = threadProcessorTime() + options.processorTimeLimit;
+    monitor.latest = std::chrono::steady_clock::now() + options.timeLimit;
     const int status = api->Recognize(&monitor);
     if (cancelled) {
         api->Clear();
         return cancellationError();
     }
-    // Past the deadline Tesseract stops between words and fails the page, but
-    // keeps the words it has read: a page of noise ends with what text it holds.
-    if (status != 0 && !monitor.deadline_exceeded()) {
+    // A cut page fails, but keeps the words it has read: a page of noise ends
+    // with what text it holds.
+    if (status != 0 && !monitor.cut) {
         api->Clear();
         return engineError(3, QStringLiteral("Tesseract could not recognise the image."));
     }
@@ -149,11 +207,9 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
                     continue;
                 recognition.lines << line;
             } while (iterator->Next(tesseract::RIL_TEXTLINE));
-            // Words a page cut short has not read have no characters to look
-            // at one by one (Tesseract reads past their end), and such a page
-            // is a picture more than text. A page that failed at all was cut:
-            // the time, checked now, may have run out since it was read.
-            if (withCharacters && status == 0)
+            // A cut page's script is told from the words it has read, like a
+            // whole page's.
+            if (withCharacters)
                 collectCharacters(*iterator, recognition.characters);
         }
     }
@@ -182,7 +238,7 @@ struct TesseractTextEngine::Private {
     std::vector<std::atomic<bool> *> running;
 
     Result<Recognition> recognize(const QByteArray &languages, bool dictionaries, PIX *pix,
-                                  std::chrono::steady_clock::time_point requested, std::atomic<bool> &cancelled);
+                                  std::atomic<bool> &cancelled);
     // The script the page's glyphs are drawn in, when their shapes tell it; on
     // the worker thread.
     std::optional<ChineseScriptChoice::Script> scriptOfPage(PIX *pix, const Recognition &recognition);
@@ -222,14 +278,13 @@ private:
 } // namespace
 
 Result<Recognition> TesseractTextEngine::Private::recognize(const QByteArray &languages, bool dictionaries, PIX *pix,
-                                                            std::chrono::steady_clock::time_point requested,
                                                             std::atomic<bool> &cancelled) {
     std::optional<Result<Recognition>> result;
     try {
         worker->run([&](TesseractWorker::Context &context) {
             const bool unifying =
                 options.unifyChineseScript && (languages.contains("chi_sim") || languages.contains("chi_tra"));
-            result = recognizeOn(context, options, languages, dictionaries, unifying, pix, requested, cancelled);
+            result = recognizeOn(context, options, languages, dictionaries, unifying, pix, cancelled);
             if (!result->ok())
                 return;
             std::optional<ChineseScriptChoice::Script> script;
@@ -339,7 +394,6 @@ Result<void> TesseractTextEngine::checkReadable(const QImage &image) {
 }
 
 Result<QList<TextObservation>> TesseractTextEngine::run(const QImage &image, const TextRecognitionSettings &settings) {
-    const auto requested = std::chrono::steady_clock::now();
     if (const Result<void> readable = checkReadable(image); !readable.ok())
         return readable.error();
 
@@ -391,7 +445,7 @@ Result<QList<TextObservation>> TesseractTextEngine::run(const QImage &image, con
     pixSetResolution(pix.get(), 300, 300);
 
     const Result<Recognition> result =
-        d->recognize(languages, settings.usesLanguageCorrection, pix.get(), requested, recognition.cancelled);
+        d->recognize(languages, settings.usesLanguageCorrection, pix.get(), recognition.cancelled);
     if (!result.ok())
         return result.error();
     QList<TextObservation> observations;

@@ -27,12 +27,20 @@ struct TesseractTextEngineOptions {
     // ASCII punctuation between Chinese characters turned full-width, and the
     // spaces the engine puts between Chinese characters removed.
     bool normalizeChinesePunctuation = true;
-    // How long one recognition may take from its request: past it the engine
-    // stops reading words and returns those it has read, so a large region of
-    // photo or noise does not hold the capture session. When loading the
-    // models took most of it, the reading still gets up to two seconds after
-    // the load.
-    std::chrono::milliseconds timeLimit{std::chrono::milliseconds(2500)};
+    // How much text one recognition reads at most, counted in squares of each
+    // word's height (a Chinese character is about one) over the words read:
+    // past it the engine stops reading and returns the words it has read, so
+    // a large region does not hold the capture session. It counts what was
+    // read, not time, so a page of text is cut at the same word on every
+    // machine, however busy; ordinary screen crops hold well under half of it.
+    double readingLimit = 400;
+    // How much processor time the reading may take: a page of photo or noise,
+    // whose imagined words cost far more than text, ends here. Counted on the
+    // reading thread, so other work on a busy machine does not shorten it.
+    std::chrono::milliseconds processorTimeLimit{std::chrono::seconds(3)};
+    // However slow or busy the machine, the reading stops this long after it
+    // began, wherever it has got to.
+    std::chrono::milliseconds timeLimit{std::chrono::seconds(20)};
     // How long the models stay loaded after the last recognition; the next one
     // loads them again.
     std::chrono::milliseconds idleRelease{std::chrono::seconds(60)};

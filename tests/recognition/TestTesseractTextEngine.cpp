@@ -567,11 +567,11 @@ private slots:
         QCOMPARE(engine.modelLoadCount(), 0);
     }
 
-    // Past its time limit the engine stops reading and returns the lines it
-    // has read so far, instead of failing or holding its caller.
-    void aLongPageEndsAtTheTimeLimit() {
+    // Past its reading limit the engine stops reading and returns the lines
+    // it has read so far, instead of failing or holding its caller.
+    void aLongPageEndsAtTheReadingLimit() {
         TesseractTextEngineOptions options;
-        options.timeLimit = std::chrono::milliseconds(2000);
+        options.readingLimit = 150;
         TesseractTextEngine engine(options);
         const QImage sample = TextImages::render({"Read within the limit"});
         QCOMPARE(joined(engine.run(sample, settingsFor(allLanguages))), "Read within the limit");
@@ -583,17 +583,105 @@ private slots:
         QVERIFY2(!page.value().isEmpty(), "the lines read before the limit are lost");
     }
 
-    // Images longer than Tesseract's 32767 pixels on a side, or enlarged past
-    // it, are read within it: blank ones give no text, and small text on a
-    // very wide strip is read.
-    // A large region of photograph: smooth shading under grain (a JPEG of
-    // 1600 x 900). Tesseract finds words in it and the page is cut at the time
-    // limit, with words it has not read; the engine returns what the page
-    // holds and must not look at the characters of words never read (it
-    // crashed doing so).
-    void aPhotoEndsAtTheTimeLimit() {
+    // The limit counts what was read, not time: a page is cut at the same
+    // word, and comes back the same, however busy the machine is. On a busy
+    // machine a time limit cut pages early, and a Simplified list came back
+    // in Traditional.
+    void aCutPageReadsTheSameOnABusyMachine() {
         TesseractTextEngineOptions options;
-        options.timeLimit = std::chrono::milliseconds(400);
+        options.readingLimit = 80;
+        TesseractTextEngine engine(options);
+        const QImage page = longPage();
+        const QString quiet = joined(engine.run(page, settingsFor(allLanguages)));
+
+        std::atomic<bool> done{false};
+        std::vector<std::thread> busy;
+        for (int i = 0; i < 2; ++i) {
+            busy.emplace_back([&done] {
+                volatile unsigned spin = 0;
+                while (!done)
+                    spin = spin + 1;
+            });
+        }
+        const QString loaded = joined(engine.run(page, settingsFor(allLanguages)));
+        done = true;
+        for (std::thread &thread : busy)
+            thread.join();
+
+        QCOMPARE(loaded, quiet);
+        QVERIFY(quiet.split('\n').size() < 80);
+    }
+
+    // A page cut at the limit still has its script told by its glyphs, and is
+    // cleaned up like a whole one. The fixtures of eachScriptComesBackInItsOwn,
+    // three times over, are cut in the second copy; without the glyphs'
+    // verdict the Simplified list came back in Traditional.
+    void aCutPageKeepsItsScript_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<bool>("traditionalReader");
+        QTest::addColumn<QString>("otherForms");
+        // About one and a half copies of the list.
+        QTest::addColumn<double>("readingLimit");
+        QTest::newRow("Simplified file list, Simplified reader")
+            << "simplified-file-list-wqy-24px.png" << false << "稱預會議記錄報發掃" << 175.0;
+        QTest::newRow("Simplified file list, Traditional reader")
+            << "simplified-file-list-wqy-24px.png" << true << "稱預會議記錄報發掃" << 175.0;
+        QTest::newRow("Traditional file list, Simplified reader")
+            << "traditional-file-list-dark-16px.png" << false << "称预报发扫档" << 105.0;
+    }
+
+    void aCutPageKeepsItsScript() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, traditionalReader);
+        QFETCH(QString, otherForms);
+        QFETCH(double, readingLimit);
+        const QImage list(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
+        QVERIFY(!list.isNull());
+        QImage page(list.width(), 3 * list.height(), QImage::Format_RGB32);
+        QPainter painter(&page);
+        for (int i = 0; i < 3; ++i)
+            painter.drawImage(0, i * list.height(), list);
+        painter.end();
+        TesseractTextEngine whole;
+        const int wholeLines = int(whole.run(list, settingsFor(allLanguages)).value().size());
+        TesseractTextEngineOptions options;
+        options.readingLimit = readingLimit;
+        TesseractTextEngine engine(options);
+        engine.setTraditionalChineseFirst(traditionalReader);
+
+        const Result<QList<TextObservation>> result = engine.run(page, settingsFor(allLanguages));
+
+        QVERIFY2(result.ok(), qPrintable(result.ok() ? QString() : result.error().description));
+        const QString text = joined(result);
+        QVERIFY2(result.value().size() > wholeLines && result.value().size() < 3 * wholeLines, qPrintable(text));
+        for (const QChar c : otherForms)
+            QVERIFY2(!text.contains(c), qPrintable(QString("%1 in:\n%2").arg(c).arg(text)));
+    }
+
+    // A machine too slow or busy to finish in time ends the reading at the
+    // time limit with what it read.
+    void aSlowReadingEndsAtTheTimeLimit() {
+        TesseractTextEngineOptions options;
+        options.timeLimit = std::chrono::milliseconds(300);
+        options.processorTimeLimit = std::chrono::hours(1);
+        options.readingLimit = 1e9;
+        TesseractTextEngine engine(options);
+        QVERIFY(engine.run(TextImages::render({"Loaded"}), settingsFor(allLanguages)).ok());
+
+        const Result<QList<TextObservation>> page = engine.run(longPage(), settingsFor(allLanguages));
+
+        QVERIFY2(page.ok(), qPrintable(page.ok() ? QString() : page.error().description));
+        QVERIFY2(page.value().size() < 80, qPrintable(QString::number(page.value().size())));
+    }
+
+    // A large region of photograph: smooth shading under grain (a JPEG of
+    // 1600 x 900). Tesseract finds words in it that cost far more to read
+    // than text, and the page is cut at the processor time limit, with words
+    // it has not read; the engine returns what the page holds and must not
+    // look at the characters of words never read (it crashed doing so).
+    void aPhotoEndsAtTheProcessorTimeLimit() {
+        TesseractTextEngineOptions options;
+        options.processorTimeLimit = std::chrono::milliseconds(400);
         TesseractTextEngine engine(options);
         const QImage photo(TestSupport::sourceDir() + "/tests/recognition/data/photo-like-1600x900.jpg");
         QVERIFY(!photo.isNull());
@@ -603,6 +691,9 @@ private slots:
         QVERIFY2(page.ok(), qPrintable(page.ok() ? QString() : page.error().description));
     }
 
+    // Images longer than Tesseract's 32767 pixels on a side, or enlarged past
+    // it, are read within it: blank ones give no text, and small text on a
+    // very wide strip is read.
     void veryWideImages_data() {
         QTest::addColumn<QSize>("size");
         QTest::addColumn<QString>("text");

@@ -5,6 +5,7 @@
 
 #include <QFile>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -192,9 +193,22 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
     }
 
     TextEngineWire::Request request{settings, d->traditionalFirst.load(), image};
+    // The answer limit covers the whole exchange: a process that has stopped
+    // reading holds a large request as surely as one that never answers.
+    const auto deadline = std::chrono::steady_clock::now() + d->options.answerLimit;
     TextEngineWire::ReadFrame frame;
-    if (TextEngineWire::writeFrame(socket, TextEngineWire::encodeRequest(request)))
-        frame = TextEngineWire::readFrame(socket, d->options.answerLimit);
+    switch (TextEngineWire::writeFrame(socket, TextEngineWire::encodeRequest(request), d->options.answerLimit)) {
+    case TextEngineWire::WriteStatus::Written:
+        frame = TextEngineWire::readFrame(socket, std::max(std::chrono::milliseconds(0),
+                                                           std::chrono::duration_cast<std::chrono::milliseconds>(
+                                                               deadline - std::chrono::steady_clock::now())));
+        break;
+    case TextEngineWire::WriteStatus::TimedOut:
+        frame.status = TextEngineWire::ReadStatus::TimedOut;
+        break;
+    case TextEngineWire::WriteStatus::Closed:
+        break;
+    }
     std::optional<TextEngineWire::Answer> answer;
     if (frame.status == TextEngineWire::ReadStatus::Read)
         answer = TextEngineWire::decodeAnswer(frame.message);

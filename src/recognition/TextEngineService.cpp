@@ -22,7 +22,8 @@ int serve(TesseractTextEngine &engine, int socket) {
         engine.setTraditionalChineseFirst(request->traditionalChineseFirst);
         const TextEngineWire::Answer answer = engine.run(request->image, request->settings);
         // An application that has gone no longer reads; its end is then closed.
-        if (!TextEngineWire::writeFrame(socket, TextEngineWire::encodeAnswer(answer)))
+        if (TextEngineWire::writeFrame(socket, TextEngineWire::encodeAnswer(answer)) !=
+            TextEngineWire::WriteStatus::Written)
             return 0;
     }
 }

@@ -130,23 +130,40 @@ std::optional<Answer> decodeAnswer(const QByteArray &bytes) {
     return Answer(observations);
 }
 
-bool writeFrame(int socket, const QByteArray &message) {
+WriteStatus writeFrame(int socket, const QByteArray &message, std::chrono::milliseconds timeout) {
+    const bool waitForever = timeout.count() < 0;
+    const auto deadline = std::chrono::steady_clock::now() + (waitForever ? std::chrono::milliseconds(0) : timeout);
     const auto size = static_cast<quint32>(message.size());
     const std::array<char, 4> header = {static_cast<char>(size & 0xff), static_cast<char>((size >> 8) & 0xff),
                                         static_cast<char>((size >> 16) & 0xff), static_cast<char>(size >> 24)};
-    const auto sendAll = [socket](const char *data, qsizetype length) {
+    const auto sendAll = [socket, waitForever, deadline](const char *data, qsizetype length) {
         while (length > 0) {
-            const ssize_t sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL);
+            const ssize_t sent = ::send(socket, data, static_cast<size_t>(length), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (sent > 0) {
+                data += sent;
+                length -= sent;
+                continue;
+            }
             if (sent < 0 && errno == EINTR)
                 continue;
-            if (sent <= 0)
-                return false;
-            data += sent;
-            length -= sent;
+            if (sent == 0 || (errno != EAGAIN && errno != EWOULDBLOCK))
+                return WriteStatus::Closed;
+            int wait = -1;
+            if (!waitForever) {
+                const auto left =
+                    std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+                if (left.count() <= 0)
+                    return WriteStatus::TimedOut;
+                wait = static_cast<int>(std::min<qint64>(left.count(), 60'000));
+            }
+            pollfd ready{socket, POLLOUT, 0};
+            if (::poll(&ready, 1, wait) < 0 && errno != EINTR)
+                return WriteStatus::Closed;
         }
-        return true;
+        return WriteStatus::Written;
     };
-    return sendAll(header.data(), header.size()) && sendAll(message.constData(), message.size());
+    const WriteStatus written = sendAll(header.data(), header.size());
+    return written == WriteStatus::Written ? sendAll(message.constData(), message.size()) : written;
 }
 
 namespace {

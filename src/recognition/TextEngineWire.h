@@ -36,9 +36,12 @@ std::optional<Request> decodeRequest(const QByteArray &bytes);
 QByteArray encodeAnswer(const Answer &answer);
 std::optional<Answer> decodeAnswer(const QByteArray &bytes);
 
-// Writes one whole frame; false when the other end has gone. Never raises
-// SIGPIPE.
-bool writeFrame(int socket, const QByteArray &message);
+enum class WriteStatus { Written, Closed, TimedOut };
+// Writes one whole frame, waiting at most `timeout` for the other end to take
+// all of it (forever when negative): a process that has stopped reading does
+// not hold the writer. Closed: the other end has gone. Never raises SIGPIPE.
+WriteStatus writeFrame(int socket, const QByteArray &message,
+                       std::chrono::milliseconds timeout = std::chrono::milliseconds(-1));
 
 enum class ReadStatus { Read, Closed, TimedOut, Refused };
 struct ReadFrame {

@@ -5,6 +5,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QGuiApplication>
 #include <QPainter>
 #include <QRandomGenerator>
 #include <QRegularExpression>
@@ -749,5 +750,9 @@ private slots:
     }
 };
 
-QTEST_MAIN(TestTesseractTextEngine)
+int main(int argc, char **argv) {
+    QGuiApplication application(argc, argv);
+    TestTesseractTextEngine test;
+    return TestSupport::execTests(test, argc, argv);
+}
 #include "TestTesseractTextEngine.moc"

@@ -257,14 +257,18 @@ private slots:
         QFETCH(QString, domain);
         QFETCH(int, code);
         TextEngineProcessOptions options = serviceOptions();
-        options.answerLimit = std::chrono::seconds(8);
+        // Long enough for a new process to load its models and answer on a
+        // busy machine under the sanitizers.
+        if (action == "stop")
+            options.answerLimit = std::chrono::seconds(20);
         TextEngineProcess engine(options);
         const QImage page = longPage();
         auto running = std::async(std::launch::async, [&] { return engine.run(page, allLanguages()); });
         QTRY_VERIFY(engine.processId() != 0);
         const QImage sample = TextImages::render({"取消之后照常识别"});
         auto waiting = std::async(std::launch::async, [&] { return engine.run(sample, allLanguages()); });
-        QTest::qWait(300);
+        // The second recognition is under way, waiting behind the first.
+        QTest::qWait(1000);
         const qint64 pid = engine.processId();
 
         if (action == "cancel")
@@ -286,6 +290,45 @@ private slots:
             QCOMPARE(joined(waiting.get()), "取消之后照常识别");
         }
         QCOMPARE(joined(engine.run(sample, allLanguages())), "取消之后照常识别");
+    }
+
+    // A process that has stopped reading does not hold a request larger than
+    // the socket takes at once: the writer gives up at the answer limit, as
+    // for an answer that never comes (it waited forever, and the capture
+    // session with it).
+    void aProcessThatStopsReadingFails() {
+        TextEngineProcessOptions options = serviceOptions();
+        options.answerLimit = std::chrono::seconds(20);
+        TextEngineProcess engine(options);
+        const QImage sample = TextImages::render({"停止读取之后"});
+        QCOMPARE(joined(engine.run(sample, allLanguages())), "停止读取之后");
+        const qint64 pid = engine.processId();
+        QCOMPARE(::kill(static_cast<pid_t>(pid), SIGSTOP), 0);
+        QImage large(4000, 3000, QImage::Format_RGB32);
+        large.fill(Qt::white);
+
+        const Result<QList<TextObservation>> result = engine.run(large, allLanguages());
+
+        QVERIFY2(!result.ok(), qPrintable(joined(result)));
+        QCOMPARE(result.error().domain, "TextRecognition.Process");
+        QCOMPARE(result.error().code, 3);
+        QVERIFY(isReaped(pid));
+        QCOMPARE(joined(engine.run(sample, allLanguages())), "停止读取之后");
+    }
+
+    // A frame the other end does not take in time is given up, and one it
+    // has closed on fails at once.
+    void writingGivesUp() {
+        int sockets[2];
+        QCOMPARE(::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sockets), 0);
+        const QByteArray large(16 * 1024 * 1024, 'x');
+
+        QCOMPARE(TextEngineWire::writeFrame(sockets[0], large, std::chrono::milliseconds(200)),
+                 TextEngineWire::WriteStatus::TimedOut);
+        ::close(sockets[1]);
+        QCOMPARE(TextEngineWire::writeFrame(sockets[0], large, std::chrono::milliseconds(200)),
+                 TextEngineWire::WriteStatus::Closed);
+        ::close(sockets[0]);
     }
 
     // Once unused for its idle time the process ends, and is reaped; the next
@@ -315,7 +358,7 @@ int main(int argc, char **argv) {
     }
     QGuiApplication application(argc, argv);
     TestTextEngineProcess test;
-    return QTest::qExec(&test, argc, argv);
+    return TestSupport::execTests(test, argc, argv);
 }
 
 #include "TestTextEngineProcess.moc"

@@ -3,9 +3,12 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMetaMethod>
+#include <QMetaObject>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QTest>
 
 namespace TestSupport {
 
@@ -148,6 +151,34 @@ EnvironmentChange &EnvironmentChange::unset(const char *name) {
     remember(name);
     qunsetenv(name);
     return *this;
+}
+
+int execTests(QObject &test, int argc, char **argv) {
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const QStringList shard = qEnvironmentVariable("VELLORA_TEST_SHARD").split(u'/');
+    const int index = shard.value(0).toInt();
+    const int count = shard.size() == 2 ? shard.value(1).toInt() : 0;
+    if (arguments.size() > 1 || count < 1 || index < 1 || index > count)
+        return QTest::qExec(&test, arguments);
+    const QMetaObject *meta = test.metaObject();
+    const QList<QByteArray> fixtures{"initTestCase", "cleanupTestCase", "init", "cleanup"};
+    QStringList chosen;
+    int position = 0;
+    for (int i = meta->methodOffset(); i < meta->methodCount(); ++i) {
+        const QMetaMethod method = meta->method(i);
+        const QByteArray name = method.name();
+        if (method.methodType() != QMetaMethod::Slot || method.access() != QMetaMethod::Private ||
+            method.parameterCount() != 0 || name.endsWith("_data") || fixtures.contains(name))
+            continue;
+        if (position++ % count == index - 1)
+            chosen << QString::fromLatin1(name);
+    }
+    // Named no function, QTest would run them all.
+    if (chosen.isEmpty())
+        return 0;
+    return QTest::qExec(&test, arguments + chosen);
 }
 
 } // namespace TestSupport

@@ -9,8 +9,17 @@
 #include <optional>
 #include <vector>
 
+class QObject;
+
 // Paths and process helpers shared by the test executables.
 namespace TestSupport {
+
+// QTest::qExec for a test class whose functions ctest runs in shares
+// (vellora_add_test's SHARDS): with VELLORA_TEST_SHARD=i/n in the
+// environment and no functions named on the command line, only every n-th
+// test function from the i-th on runs, so no one ctest run of a long test
+// class comes near ctest's time limit on a busy machine.
+int execTests(QObject &test, int argc, char **argv);
 
 // The repository's root and the build folder, as ctest passes them in.
 QString sourceDir();

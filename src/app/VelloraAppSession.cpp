@@ -11,6 +11,7 @@
 #include "ScreenContentReader.h"
 #include "ScreenRegionCapture.h"
 #include "TextMetrics.h"
+#include "TextEngine.h"
 #include "TextPolisher.h"
 #include "TextRecognizer.h"
 #include "UserDefaults.h"
@@ -150,7 +151,10 @@ void VelloraApp::runSession()
     showStatus(QStringLiteral("框选要识别的区域"));
     // The engine lets its models go after a rest; loading them again while the
     // user drags keeps the first capture after a rest as quick as the others.
-    TextRecognizer::prewarmAsync(m_services.textEngine);
+    // A warm engine is left alone: reading the sample again would only take a
+    // core from the selector while it starts.
+    if (!m_services.textEngine.holdsModels())
+        TextRecognizer::prewarmAsync(m_services.textEngine);
     m_regionCapture->capture().then(this, [this](const ScreenRegionCapture::Outcome &outcome) { onCaptured(outcome); });
 }
 

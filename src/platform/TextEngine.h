@@ -54,4 +54,9 @@ public:
     // Error (the image-reader error above when the pixel data cannot be read).
     // Blocks for the whole recognition; any thread, several at once.
     virtual Result<QList<TextObservation>> run(const QImage &image, const TextRecognitionSettings &settings) = 0;
+
+    // Whether a recognition now would find the models loaded, so that warming
+    // the engine would only take processor time from other work. False when
+    // the engine cannot tell. Any thread; never blocks.
+    virtual bool holdsModels() const { return false; }
 };

@@ -74,7 +74,7 @@ public:
     // How many times this engine has loaded models so far (tests check reuse).
     int modelLoadCount() const;
     // Whether models, or the script tables used with them, are loaded now.
-    bool holdsModels() const;
+    bool holdsModels() const override;
 
     // Which Chinese script the user reads most: its model reads each word
     // first, and a reading whose glyphs do not tell the script and that holds

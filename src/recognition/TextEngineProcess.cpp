@@ -74,6 +74,8 @@ struct TextEngineProcess::Private {
     mutable std::mutex stateMutex;
     std::condition_variable idleWake;
     Child child;
+    // Whether the running process has answered: then its models are loaded.
+    bool answered = false;
     bool busy = false;
     bool stopping = false;
     // Counts cancel() calls; a recognition that saw another count is cancelled.
@@ -187,6 +189,7 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
             if (!started.ok())
                 return started.error();
             d->child = started.value();
+            d->answered = false;
         }
         socket = d->child.socket;
         d->busy = true;
@@ -223,6 +226,8 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
         // again: the next recognition starts another.
         if (!answer)
             failed = std::exchange(d->child, Child{});
+        if (answer && answer->ok())
+            d->answered = true;
         cancelled = d->generation != generation;
     }
     d->idleWake.notify_all();
@@ -246,6 +251,11 @@ void TextEngineProcess::cancel() {
     // The recognition in progress sees its socket close and ends.
     if (d->busy && d->child.pid != 0)
         ::kill(d->child.pid, SIGKILL);
+}
+
+bool TextEngineProcess::holdsModels() const {
+    const std::lock_guard lock(d->stateMutex);
+    return d->child.pid != 0 && d->answered;
 }
 
 qint64 TextEngineProcess::processId() const {

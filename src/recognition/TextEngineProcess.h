@@ -49,6 +49,10 @@ public:
     // run normally. Any thread.
     void cancel();
 
+    // Whether a process runs that has answered a recognition: it keeps its
+    // models loaded as long as it runs.
+    bool holdsModels() const override;
+
     // The process's id while one runs, otherwise 0.
     qint64 processId() const;
     // How many processes have been started so far.

@@ -6,6 +6,7 @@
 #include "KeyringTestSupport.h"
 #include "LibsecretSecretStore.h"
 #include "ScreenRegionCapture.h"
+#include "ScriptedTextEngine.h"
 #include "TesseractTextEngine.h"
 #include "TestSupport.h"
 #include "TextWindow.h"
@@ -23,6 +24,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 #include <QWidget>
 
 namespace {
@@ -120,6 +122,9 @@ private slots:
             QTRY_VERIFY_WITH_TIMEOUT(!m_app->captureInProgress(), 20000);
         }
         m_app.reset();
+        // A warm-up the session started may still read; the engines are the
+        // test's and go with it.
+        QThreadPool::globalInstance()->waitForDone();
     }
 
     void plainCaptureCopiesTheRecognisedText()
@@ -162,6 +167,36 @@ private slots:
         QVERIFY(m_app->captureInProgress());
         QVERIFY(XSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
         QTRY_VERIFY_WITH_TIMEOUT(!m_app->captureInProgress(), 20000);
+    }
+
+    // Only a resting engine is warmed as a session starts: reading the sample
+    // again on a warm one took a core from the selector while it started, and
+    // the overlay came later.
+    void aSessionWarmsOnlyARestingEngine_data()
+    {
+        QTest::addColumn<bool>("warm");
+        QTest::newRow("resting engine") << false;
+        QTest::newRow("warm engine") << true;
+    }
+
+    void aSessionWarmsOnlyARestingEngine()
+    {
+        QFETCH(bool, warm);
+        ScriptedTextEngine engine;
+        engine.setHoldsModels(warm);
+        m_app = std::make_unique<VelloraApp>(
+            VelloraApp::Services{engine, m_store, *m_defaults, m_network, nullptr,
+                                 QDir(TestSupport::binaryDir()).filePath(QStringLiteral("bin/vellora-screencapture")),
+                                 {}});
+        const auto ending = qScopeGuard([this] { m_app.reset(); });
+
+        m_app->startCapture();
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QVERIFY(XSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
+        QTRY_VERIFY_WITH_TIMEOUT(!m_app->captureInProgress(), 20000);
+        QThreadPool::globalInstance()->waitForDone();
+
+        QCOMPARE(engine.calls().size(), warm ? 0 : 1);
     }
 
     void escapeCancelsWithoutAToast()

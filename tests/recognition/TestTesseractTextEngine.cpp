@@ -58,7 +58,13 @@ QImage longPage() {
 class TestTesseractTextEngine final : public QObject {
     Q_OBJECT
 
+    // One engine with the default options for the tests that only read:
+    // loading the models under the sanitizers costs more than most readings.
+    TesseractTextEngine m_reader;
+
 private slots:
+    void init() { m_reader.setTraditionalChineseFirst(false); }
+
     void supportsTheInstalledModels() {
         TesseractTextEngine engine;
         QVERIFY(!engine.dataPath().isEmpty());
@@ -105,7 +111,7 @@ private slots:
 
     // The language list reaches the engine: English alone cannot read Chinese.
     void usesOnlyTheRequestedLanguages() {
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
         const QImage image = TextImages::render({"中文识别测试"});
 
         const QString chinese = joined(engine.run(image, settingsFor({"zh-Hans"})));
@@ -150,7 +156,7 @@ private slots:
     void pixelFormats() {
         QFETCH(QImage::Format, format);
         QFETCH(bool, readable);
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
         const QImage image = TextImages::render({"Pixel format"}).convertToFormat(format);
         QCOMPARE(image.format(), format);
 
@@ -176,7 +182,7 @@ private slots:
     // Tesseract's own artefacts in Chinese text: spaces between characters and
     // ASCII punctuation.
     void chineseTextWithoutEngineArtefacts() {
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
         const QString text = "注意：请先保存，然后退出（不要关机）！";
         const QString numbers = "订单 20240517，金额 1,280.50 元";
 
@@ -383,7 +389,7 @@ private slots:
             for (int c = 0; c <= 3; ++c)
                 painter.drawLine(c * 90, 0, c * 90, 90);
         }
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
 
         const QString result = joined(engine.run(image, settingsFor(allLanguages)));
 
@@ -437,7 +443,7 @@ private slots:
         QFETCH(QString, otherForms);
         const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
         QVERIFY(!image.isNull());
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
         engine.setTraditionalChineseFirst(traditionalReader);
 
         const QString result = joined(engine.run(image, settingsFor(allLanguages)));
@@ -478,7 +484,7 @@ private slots:
             painter.drawText(15, 10 + i * (metrics.height() + 6) + metrics.ascent(), lines.at(i));
         }
         painter.end();
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
         engine.setTraditionalChineseFirst(traditionalReader);
 
         const QString result = joined(engine.run(image, settingsFor(allLanguages)));
@@ -643,8 +649,7 @@ private slots:
         for (int i = 0; i < 3; ++i)
             painter.drawImage(0, i * list.height(), list);
         painter.end();
-        TesseractTextEngine whole;
-        const int wholeLines = int(whole.run(list, settingsFor(allLanguages)).value().size());
+        const int wholeLines = int(m_reader.run(list, settingsFor(allLanguages)).value().size());
         TesseractTextEngineOptions options;
         options.readingLimit = readingLimit;
         TesseractTextEngine engine(options);
@@ -716,7 +721,7 @@ private slots:
             painter.setPen(Qt::black);
             painter.drawText(40, size.height() / 2, text);
         }
-        TesseractTextEngine engine;
+        TesseractTextEngine &engine = m_reader;
 
         const Result<QList<TextObservation>> result = engine.run(image, settingsFor({"en-US"}));
 

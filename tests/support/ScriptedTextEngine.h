@@ -8,6 +8,8 @@
 #include <QMutexLocker>
 #include <QThread>
 
+#include <atomic>
+
 // A TextEngine that answers from a script and records every request, for the
 // rules TextRecognizer applies around an engine (language choice, joining,
 // retry). Never stands in for recognition itself: that is tested on Tesseract.
@@ -34,7 +36,11 @@ public:
         return m_calls;
     }
 
+    // What holdsModels() says: whether the engine counts as warm.
+    void setHoldsModels(bool holds) { m_holdsModels = holds; }
+
     Result<QStringList> supportedRecognitionLanguages() override { return m_supported; }
+    bool holdsModels() const override { return m_holdsModels; }
 
     Result<QList<TextObservation>> run(const QImage &image, const TextRecognitionSettings &settings) override {
         const QMutexLocker lock(&m_mutex);
@@ -56,4 +62,5 @@ private:
     Result<QStringList> m_supported;
     QList<Result<QList<TextObservation>>> m_answers;
     QList<Call> m_calls;
+    std::atomic<bool> m_holdsModels{false};
 };

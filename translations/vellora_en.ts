@@ -729,12 +729,12 @@
         <translation>The desktop's screenshot portal could not save the screenshot: create your Pictures folder (~/Pictures), then try again.</translation>
     </message>
     <message>
-        <source>桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。</source>
-        <translation>The desktop did not allow the screenshot: its screenshot permission was denied or not answered in time, and the desktop keeps that answer. Settings › General shows the command that resets it.</translation>
+        <source>桌面没有允许截图：截图授权被拒绝，或无人及时回答。被拒绝时桌面会记住，重置它的命令见设置的“通用”页。</source>
+        <translation>The desktop did not allow the screenshot: its screenshot permission was denied, or nobody answered in time. A denial is kept; Settings › General shows the command that resets it.</translation>
     </message>
     <message>
-        <source>桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问：</source>
-        <translation>The desktop keeps its answer to the screenshot permission (a denial, or no answer in time, too). Run this command and it asks again at the next capture:</translation>
+        <source>桌面会记住对截图授权的拒绝，之后的截图都会立即被拒绝。运行以下命令，下次截图时桌面会重新询问：</source>
+        <translation>The desktop keeps a denial of the screenshot permission and refuses every later capture at once. Run this command and it asks again at the next capture:</translation>
     </message>
     <message>
         <source>这个快捷键在本机键盘上没有对应的键，请重新录制。</source>

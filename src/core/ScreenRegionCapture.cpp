@@ -177,8 +177,8 @@ ScreenRegionCapture::permissionSetup(const QProcessEnvironment &environment,
         // GNOME's privacy panel is the one setting there that governs screen sharing.
         openWith(QStringLiteral("gnome-control-center"), {QStringLiteral("privacy")});
         // The portal asks once whether applications may take screenshots and
-        // keeps the answer (a denial, or none given in time) where no panel
-        // shows it: forgetting it makes the desktop ask again.
+        // keeps the answer, a denial too, where no panel shows it: forgetting
+        // it makes the desktop ask again.
         setup.resetCommand = QStringLiteral(
             "gdbus call --session --dest org.freedesktop.impl.portal.PermissionStore --object-path "
             "/org/freedesktop/impl/portal/PermissionStore --method "
@@ -277,7 +277,7 @@ QFuture<ScreenRegionCapture::Outcome> ScreenRegionCapture::capture()
             }
             if (errorText.contains(QLatin1String("screenshot permission")) && !permissionSetup().resetCommand.isEmpty()) {
                 end(Error{Domain, 1,
-                          QStringLiteral("桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。")});
+                          QStringLiteral("桌面没有允许截图：截图授权被拒绝，或无人及时回答。被拒绝时桌面会记住，重置它的命令见设置的“通用”页。")});
                 return;
             }
             if (errorText.contains(QLatin1String("could not create image"))

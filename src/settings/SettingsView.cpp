@@ -168,13 +168,13 @@ QWidget *SettingsView::buildGeneralTab() {
             permission->addGroup({advice, m_guideLink});
         }
         if (!setup.resetCommand.isEmpty()) {
-            // The desktop keeps a denial (or no answer in time) and refuses
-            // every later capture at once: this is the way back.
+            // The desktop keeps a denial and refuses every later capture at
+            // once: this is the way back.
             auto *resetAdvice = new SettingsCaption;
             resetAdvice->setObjectName(QStringLiteral("permissionResetAdvice"));
             resetAdvice->setWordWrap(true);
             m_texts.bindText(resetAdvice,
-                             VELLORA_L10N_KEY("桌面会记住截图授权的回答（包括拒绝和未及时回答）。运行以下命令，下次截图时桌面会重新询问："));
+                             VELLORA_L10N_KEY("桌面会记住对截图授权的拒绝，之后的截图都会立即被拒绝。运行以下命令，下次截图时桌面会重新询问："));
             auto *resetCommand = new QLabel(setup.resetCommand);
             resetCommand->setObjectName(QStringLiteral("permissionResetCommand"));
             resetCommand->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));

@@ -98,7 +98,7 @@ private slots:
             << false << "KDE" << "error 2" << "桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。";
         // GNOME keeps a denial, or no answer in time, and asks no more.
         const QString gnome =
-            QStringLiteral("桌面没有允许截图：截图权限被拒绝或无人回答，桌面会记住这一回答。重置它的命令见设置的“通用”页。");
+            QStringLiteral("桌面没有允许截图：截图授权被拒绝，或无人及时回答。被拒绝时桌面会记住，重置它的命令见设置的“通用”页。");
         QTest::newRow("GNOME: denied")
             << 1 << "the desktop portal refused the screenshot (screenshot permission denied, response 2)" << false
             << "GNOME" << "error 1" << gnome;

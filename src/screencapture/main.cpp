@@ -114,6 +114,16 @@ std::optional<std::vector<Frame>> splitDesktop(const QImage &desktop)
     return frames;
 }
 
+// How long after the start each step of bringing up the overlay ended,
+// written to standard error for the benchmark when
+// VELLORA_SCREENCAPTURE_TIMING is set.
+void reportStep(const QElapsedTimer &sinceStart, const char *step)
+{
+    static const bool timing = qEnvironmentVariableIsSet("VELLORA_SCREENCAPTURE_TIMING");
+    if (timing)
+        std::fprintf(stderr, "%s_seconds=%.3f\n", step, double(sinceStart.nsecsElapsed()) / 1e9);
+}
+
 // Shows one overlay per frame and ends the event loop with the outcome: 0 when
 // the selection was written to path, 1 when it was cancelled or not written.
 // The selection is one for all screens: a drag may cross from one to another.
@@ -211,6 +221,7 @@ int main(int argc, char **argv)
     }
     QApplication application(argc, argv);
     QApplication::setApplicationName(QStringLiteral("vellora-screencapture"));
+    reportStep(sinceStart, "qt_started");
 
     const std::optional<Options> options = parseOptions(QApplication::arguments());
     if (!options) {
@@ -252,6 +263,8 @@ int main(int argc, char **argv)
         fail("could not create image");
         return 1;
     }
+    reportStep(sinceStart, "screens_read");
     overlays.show(*frames);
+    reportStep(sinceStart, "overlay_shown");
     return QApplication::exec();
 }

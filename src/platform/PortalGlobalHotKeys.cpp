@@ -397,6 +397,7 @@ void PortalGlobalHotKeys::onResponse(uint response, const QVariantMap &results, 
             // Bound with the session: BindShortcuts would only send the user
             // to the desktop's settings (KDE).
             registration.bound = true;
+            forgetEarlierCombinations(registration.sessionToken, registration.shortcutId);
             return;
         case Binding::WithoutKey:
             refuse(handle, Refused, QStringLiteral("The desktop holds the shortcut without a key"));
@@ -471,4 +472,48 @@ void PortalGlobalHotKeys::closeSession(const QString &sessionPath, const QString
         m_closing.removeOne(token);
         startWaiting();
     });
+}
+
+void PortalGlobalHotKeys::forgetEarlierCombinations(const QString &component, const QString &shortcutId)
+{
+    // KDE's portal keeps the shortcuts of earlier runs in the session's
+    // component and, binding only what comes with the session, never lets
+    // those of a combination recorded since go: they would still hold their
+    // keys and show in System Settings. kglobalaccel, which holds them, is
+    // asked to forget them; where it does not answer (any other desktop)
+    // nothing happens.
+    const QString service = QStringLiteral("org.kde.kglobalaccel");
+    const QString accel = QStringLiteral("org.kde.KGlobalAccel");
+    QDBusMessage lookup = QDBusMessage::createMethodCall(service, QStringLiteral("/kglobalaccel"), accel,
+                                                         QStringLiteral("getComponent"));
+    lookup << component;
+    auto *found = new QDBusPendingCallWatcher(m_bus.asyncCall(lookup), this);
+    connect(found, &QDBusPendingCallWatcher::finished, this,
+            [this, service, accel, component, shortcutId](QDBusPendingCallWatcher *call) {
+                call->deleteLater();
+                const QDBusPendingReply<QDBusObjectPath> path = *call;
+                if (path.isError())
+                    return;
+                auto *listed = new QDBusPendingCallWatcher(
+                    m_bus.asyncCall(QDBusMessage::createMethodCall(service, path.value().path(),
+                                                                   QStringLiteral("org.kde.kglobalaccel.Component"),
+                                                                   QStringLiteral("shortcutNames"))),
+                    this);
+                connect(listed, &QDBusPendingCallWatcher::finished, this,
+                        [this, service, accel, component, shortcutId](QDBusPendingCallWatcher *names) {
+                            names->deleteLater();
+                            const QDBusPendingReply<QStringList> reply = *names;
+                            if (reply.isError())
+                                return;
+                            for (const QString &name : reply.value()) {
+                                // Only shortcuts of ours: ids this class gives.
+                                if (name == shortcutId || !name.startsWith(QLatin1String("hotkey-")))
+                                    continue;
+                                QDBusMessage forget = QDBusMessage::createMethodCall(
+                                    service, QStringLiteral("/kglobalaccel"), accel, QStringLiteral("unregister"));
+                                forget << component << name;
+                                m_bus.asyncCall(forget);
+                            }
+                        });
+            });
 }

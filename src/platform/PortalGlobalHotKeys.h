@@ -106,6 +106,8 @@ private:
     void closeSession(const QString &sessionPath, const QString &token);
     // Starts the registrations that wait for a token that is free now.
     void startWaiting();
+    // Asks KDE to forget the shortcuts of other combinations in a component.
+    void forgetEarlierCombinations(const QString &component, const QString &shortcutId);
     bool tokenBusy(const QString &token, Handle except) const;
     QString requestPathFor(const QString &token) const;
 

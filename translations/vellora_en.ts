@@ -324,11 +324,11 @@
     </message>
     <message>
         <source>授权后若系统提示，请退出并重新打开 Vellora。</source>
-        <translation>If the system asks after you grant access, quit and reopen Vellora.</translation>
+        <translation>If the desktop asks you to after you allow it, quit Vellora and open it again.</translation>
     </message>
     <message>
         <source>截图权限指南（简体中文）</source>
-        <translation>Screen capture permission guide (in Simplified Chinese)</translation>
+        <translation>Screen capture FAQ on the Vellora website (in Simplified Chinese)</translation>
     </message>
     <message>
         <source>入口</source>
@@ -624,7 +624,7 @@
     </message>
     <message>
         <source>更新包未通过开发者签名或公证校验。</source>
-        <translation>The update failed developer signature or notarization verification.</translation>
+        <translation>The update did not pass the Vellora team's signature check.</translation>
     </message>
     <message>
         <source>更新清单版本不受支持。</source>
@@ -739,6 +739,82 @@
     <message>
         <source>这个快捷键在本机键盘上没有对应的键，请重新录制。</source>
         <translation>This shortcut has no key on this computer's keyboard. Record another one.</translation>
+    </message>
+    <message>
+        <source>显示此帮助并退出</source>
+        <translation>Show this help and exit</translation>
+    </message>
+    <message>
+        <source>显示版本并退出</source>
+        <translation>Show the version and exit</translation>
+    </message>
+    <message>
+        <source>用法：vellora [选项]</source>
+        <translation>Usage: vellora [OPTION]</translation>
+    </message>
+    <message>
+        <source>开发版</source>
+        <translation>development build</translation>
+    </message>
+    <message>
+        <source>由系统的软件包管理器更新</source>
+        <translation>Updated by the system's package manager</translation>
+    </message>
+    <message>
+        <source>%@ 由系统的软件包管理器安装和更新。</source>
+        <translation>%@ is installed and updated by the system's package manager.</translation>
+    </message>
+    <message>
+        <source>框选屏幕区域，识别文字并复制</source>
+        <translation>Recognize a selected screen area and copy the text</translation>
+    </message>
+    <message>
+        <source>同上，复制前先用 AI 润色</source>
+        <translation>The same, polished with AI before it is copied</translation>
+    </message>
+    <message>
+        <source>识别图片文件，输出并复制文字</source>
+        <translation>Recognize an image file; print and copy the text</translation>
+    </message>
+    <message>
+        <source>计时识别一个图片文件</source>
+        <translation>Time the recognition of an image file</translation>
+    </message>
+    <message>
+        <source>计时识别引擎的预热</source>
+        <translation>Time the recognition engine's warm-up</translation>
+    </message>
+    <message>
+        <source>从标准输入读取 AI Key，存入密钥环</source>
+        <translation>Read the AI key from standard input into the keyring</translation>
+    </message>
+    <message>
+        <source>计时用 AI 服务润色一段示例文字</source>
+        <translation>Time polishing a sample text with the AI service</translation>
+    </message>
+    <message>
+        <source>启动并打开“AI 润色”设置</source>
+        <translation>Start with the AI Polish settings open</translation>
+    </message>
+    <message>
+        <source>启动并打开“外观”设置</source>
+        <translation>Start with the Appearance settings open</translation>
+    </message>
+    <message>
+        <source>启动并打开“更新”设置</source>
+        <translation>Start with the Updates settings open</translation>
+    </message>
+    <message>
+        <source>检查更新包，输出 PASS 或 FAILED</source>
+        <translation>Check an update archive; print PASS or FAILED</translation>
+    </message>
+    <message>
+        <source>不带选项时启动托盘应用；已在运行时打开它的设置。</source>
+        <translation>Without an option: start the tray app, or show its settings if it runs.</translation>
+    </message>
+    <message>
+        <source>文件、环境变量和退出状态：man vellora</source>
+        <translation>Files, environment and exit statuses: man vellora</translation>
     </message>
 </context>
 </TS>

@@ -97,5 +97,9 @@
         <source>已从 iCloud 同步；忽略了无法使用的值：%@</source>
         <translation>已从云盘同步；忽略了无法使用的值：%@</translation>
     </message>
+    <message>
+        <source>钥匙串已锁定，请先解锁后重试。</source>
+        <translation>密钥环已锁定，请先解锁后重试。</translation>
+    </message>
 </context>
 </TS>

@@ -29,7 +29,7 @@
     </message>
     <message>
         <source>打开屏幕录制权限设置…</source>
-        <translation>開啟螢幕錄製權限設定…</translation>
+        <translation>開啟螢幕擷取權限設定…</translation>
     </message>
     <message>
         <source>退出 Vellora</source>
@@ -195,7 +195,7 @@
     </message>
     <message>
         <source>钥匙串已锁定，请先解锁后重试。</source>
-        <translation>鑰匙圈已鎖定，請先解鎖後重試。</translation>
+        <translation>金鑰圈已鎖定，請先解鎖後再試一次。</translation>
     </message>
     <message>
         <source>保存密钥失败：%@</source>
@@ -263,7 +263,7 @@
     </message>
     <message>
         <source>选择要保留的配置。API Key、授权和屏幕录制权限不会同步。</source>
-        <translation>選擇要保留的設定。API Key、授權和螢幕錄製權限不會同步。</translation>
+        <translation>選擇要保留的設定。API Key、授權和螢幕擷取權限不會同步。</translation>
     </message>
     <message>
         <source>使用 iCloud 配置</source>
@@ -295,7 +295,7 @@
     </message>
     <message>
         <source>屏幕录制权限</source>
-        <translation>螢幕錄製權限</translation>
+        <translation>螢幕擷取權限</translation>
     </message>
     <message>
         <source>已允许截取屏幕</source>
@@ -307,7 +307,7 @@
     </message>
     <message>
         <source>此桌面无需屏幕录制授权</source>
-        <translation>此桌面無需螢幕錄製授權</translation>
+        <translation>此桌面無需螢幕擷取授權</translation>
     </message>
     <message>
         <source>此桌面会在截图时询问是否允许，没有可打开的权限设置。</source>
@@ -323,11 +323,11 @@
     </message>
     <message>
         <source>授权后若系统提示，请退出并重新打开 Vellora。</source>
-        <translation>授權後若系統提示，請結束並重新開啟 Vellora。</translation>
+        <translation>授權後若桌面提示，請結束並重新開啟 Vellora。</translation>
     </message>
     <message>
         <source>截图权限指南（简体中文）</source>
-        <translation>截圖權限指南（簡體中文）</translation>
+        <translation>螢幕擷取常見問題（Vellora 網站，簡體中文）</translation>
     </message>
     <message>
         <source>入口</source>
@@ -375,7 +375,7 @@
     </message>
     <message>
         <source>同步语言、外观、图标显示、快捷键和 AI 服务设置。API Key、授权和屏幕录制权限仍保存在各台 Mac。</source>
-        <translation>同步語言、外觀、圖示顯示、快捷鍵和 AI 服務設定。API Key、授權和螢幕錄製權限仍保存在各台電腦。</translation>
+        <translation>同步語言、外觀、圖示顯示、快捷鍵和 AI 服務設定。API Key、授權和螢幕擷取權限仍保存在各台電腦。</translation>
     </message>
     <message>
         <source>截图快捷键</source>
@@ -459,7 +459,7 @@
     </message>
     <message>
         <source>已存储在本机钥匙串</source>
-        <translation>已儲存在本機鑰匙圈</translation>
+        <translation>已儲存在本機的金鑰圈</translation>
     </message>
     <message>
         <source>测试中…</source>
@@ -591,7 +591,7 @@
     </message>
     <message>
         <source>可以现在下载。下载并校验完成后，应用会询问是否重启完成更新。</source>
-        <translation>可以立即下載。完成下載與驗證後，App 會詢問是否重新啟動以完成更新。</translation>
+        <translation>可以立即下載。完成下載與驗證後，應用程式會詢問是否重新啟動以完成更新。</translation>
     </message>
     <message>
         <source>稍后</source>
@@ -607,7 +607,7 @@
     </message>
     <message>
         <source>重启应用即可完成更新。</source>
-        <translation>重新啟動 App 即可完成更新。</translation>
+        <translation>重新啟動應用程式即可完成更新。</translation>
     </message>
     <message>
         <source>无法启动更新：%@</source>
@@ -623,7 +623,7 @@
     </message>
     <message>
         <source>更新包未通过开发者签名或公证校验。</source>
-        <translation>更新套件未通過開發者簽章或公證驗證。</translation>
+        <translation>更新套件未通過 Vellora 團隊的簽章檢查。</translation>
     </message>
     <message>
         <source>更新清单版本不受支持。</source>
@@ -631,7 +631,7 @@
     </message>
     <message>
         <source>更新包不属于当前应用。</source>
-        <translation>更新套件不屬於目前的 App。</translation>
+        <translation>更新套件不屬於目前的應用程式。</translation>
     </message>
     <message>
         <source>更新版本信息无效。</source>
@@ -736,6 +736,82 @@
     <message>
         <source>这个快捷键在本机键盘上没有对应的键，请重新录制。</source>
         <translation>這個快速鍵在本機鍵盤上沒有對應的鍵，請重新錄製。</translation>
+    </message>
+    <message>
+        <source>显示此帮助并退出</source>
+        <translation>顯示此說明並結束</translation>
+    </message>
+    <message>
+        <source>显示版本并退出</source>
+        <translation>顯示版本並結束</translation>
+    </message>
+    <message>
+        <source>用法：vellora [选项]</source>
+        <translation>用法：vellora [選項]</translation>
+    </message>
+    <message>
+        <source>开发版</source>
+        <translation>開發版</translation>
+    </message>
+    <message>
+        <source>由系统的软件包管理器更新</source>
+        <translation>由系統的套件管理工具更新</translation>
+    </message>
+    <message>
+        <source>%@ 由系统的软件包管理器安装和更新。</source>
+        <translation>%@ 由系統的套件管理工具安裝與更新。</translation>
+    </message>
+    <message>
+        <source>框选屏幕区域，识别文字并复制</source>
+        <translation>框選螢幕範圍，辨識文字並複製</translation>
+    </message>
+    <message>
+        <source>同上，复制前先用 AI 润色</source>
+        <translation>同上，複製前先以 AI 潤飾</translation>
+    </message>
+    <message>
+        <source>识别图片文件，输出并复制文字</source>
+        <translation>辨識圖片檔，輸出並複製文字</translation>
+    </message>
+    <message>
+        <source>计时识别一个图片文件</source>
+        <translation>計時辨識一個圖片檔</translation>
+    </message>
+    <message>
+        <source>计时识别引擎的预热</source>
+        <translation>計時辨識引擎的預熱</translation>
+    </message>
+    <message>
+        <source>从标准输入读取 AI Key，存入密钥环</source>
+        <translation>從標準輸入讀取 AI Key，存入金鑰圈</translation>
+    </message>
+    <message>
+        <source>计时用 AI 服务润色一段示例文字</source>
+        <translation>計時以 AI 服務潤飾一段範例文字</translation>
+    </message>
+    <message>
+        <source>启动并打开“AI 润色”设置</source>
+        <translation>啟動並開啟「AI 潤飾」設定</translation>
+    </message>
+    <message>
+        <source>启动并打开“外观”设置</source>
+        <translation>啟動並開啟「外觀」設定</translation>
+    </message>
+    <message>
+        <source>启动并打开“更新”设置</source>
+        <translation>啟動並開啟「更新」設定</translation>
+    </message>
+    <message>
+        <source>检查更新包，输出 PASS 或 FAILED</source>
+        <translation>檢查更新套件，輸出 PASS 或 FAILED</translation>
+    </message>
+    <message>
+        <source>不带选项时启动托盘应用；已在运行时打开它的设置。</source>
+        <translation>不帶選項時啟動系統匣應用程式；已在執行時開啟它的設定。</translation>
+    </message>
+    <message>
+        <source>文件、环境变量和退出状态：man vellora</source>
+        <translation>檔案、環境變數與結束狀態：man vellora</translation>
     </message>
 </context>
 </TS>

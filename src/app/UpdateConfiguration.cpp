@@ -25,14 +25,28 @@ QUrl productSite() {
     return site;
 }
 
+bool isUpdatedByPackageManager(const std::optional<AppBundle> &bundle) {
+    return bundle && !bundle->string(PackageManagerKey).value_or(QString()).isEmpty();
+}
+
 NativeUpdateConfiguration vellora() {
     const std::optional<AppBundle> &bundle = AppBundle::main();
-    const bool enabled = bundle && bundle->identifier() == QLatin1StringView(BundleIdentifier);
-    return NativeUpdateConfiguration(QStringLiteral("vellora"), QStringLiteral("Vellora"),
-                                     QString::fromLatin1(BundleIdentifier), QStringLiteral("K7Q2W9X4ZP"),
-                                     productSite().resolved(QUrl(QStringLiteral("downloads/update.json"))),
-                                     {productSite().host().toLower(), QStringLiteral(VELLORA_PRODUCT_MIRROR_HOST).toLower()},
-                                     enabled, teamPublicKeys());
+    const bool managed = isUpdatedByPackageManager(bundle);
+    // A package's files belong to the package manager: replacing them behind
+    // its back would leave it a record of files that are no longer its own.
+    const bool enabled = bundle && bundle->identifier() == QLatin1StringView(BundleIdentifier) && !managed;
+    NativeUpdateConfiguration configuration(
+        QStringLiteral("vellora"), QStringLiteral("Vellora"), QString::fromLatin1(BundleIdentifier),
+        QStringLiteral("K7Q2W9X4ZP"), productSite().resolved(QUrl(QStringLiteral("downloads/update.json"))),
+        {productSite().host().toLower(), QStringLiteral(VELLORA_PRODUCT_MIRROR_HOST).toLower()}, enabled,
+        teamPublicKeys());
+    configuration.isUpdatedByPackageManager = managed;
+    configuration.developmentVersion = sourceVersion();
+    return configuration;
+}
+
+QString sourceVersion() {
+    return QStringLiteral(VELLORA_VERSION);
 }
 
 } // namespace UpdateConfiguration

@@ -1,6 +1,8 @@
 #include "VelloraApp.h"
 
 #include "AIBenchmarkMode.h"
+#include "AppBundle.h"
+#include "CommandLineInfo.h"
 #include "DisplayCheck.h"
 #include "KeyImportMode.h"
 #include "LibsecretSecretStore.h"
@@ -13,6 +15,7 @@
 #include "TesseractTextEngine.h"
 #include "TextEngineProcess.h"
 #include "TextEngineService.h"
+#include "UpdateConfiguration.h"
 #include "ZXingCodeReader.h"
 #include "UserDefaults.h"
 #include "VelloraLocalization.h"
@@ -100,6 +103,20 @@ void readLikeTheInterface(TesseractTextEngine &engine)
 int VelloraApp::main(int argc, char **argv)
 {
     const QStringList arguments = argumentList(argc, argv);
+
+    // Help and version: exactly --help (or -h), exactly --version. Anything
+    // longer is the tray application's, as every other argument list is.
+    if (isMode(arguments, QLatin1StringView("--help"), 2) || isMode(arguments, QLatin1StringView("-h"), 2)) {
+        std::fputs(CommandLineInfo::helpText(velloraStoredLanguage()).toUtf8().constData(), stdout);
+        return 0;
+    }
+    if (isMode(arguments, QLatin1StringView("--version"), 2)) {
+        std::fputs(CommandLineInfo::versionText(AppBundle::main(), UpdateConfiguration::sourceVersion())
+                       .toUtf8()
+                       .constData(),
+                   stdout);
+        return 0;
+    }
 
     // Key import: exactly --set-ai-key-stdin.
     if (isMode(arguments, QLatin1StringView("--set-ai-key-stdin"), 2)) {

@@ -48,9 +48,15 @@ VelloraUpdatesSettingsView::VelloraUpdatesSettingsView(NativeUpdater &updater, V
     m_texts.bindText(automaticLabel, VELLORA_L10N_KEY("自动检查更新"));
     m_texts.bind(m_automatic, VELLORA_L10N_KEY("自动检查更新"),
                  [this](const QString &text) { m_automatic->setAccessibleName(text); });
-    section->addLabeledRow(automaticLabel, m_automatic);
+    QWidget *automaticRow = section->addLabeledRow(automaticLabel, m_automatic);
     m_texts.bindText(m_history, VELLORA_L10N_KEY("查看完整更新日志"));
     section->addRow(SettingsSection::buttonRow({m_action, m_history}));
+    // The package manager updates a packaged installation: there is nothing
+    // to check for, download or switch on here, only the status line saying so.
+    if (m_updater.configuration().isUpdatedByPackageManager) {
+        automaticRow->setVisible(false);
+        m_action->setVisible(false);
+    }
 
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 12, 12, 12);
@@ -76,7 +82,8 @@ void VelloraUpdatesSettingsView::retranslate() {
 
 void VelloraUpdatesSettingsView::refresh() {
     // The updater's own texts are already in the interface language it was given.
-    m_version->setText(NativeAppVersion::displayText(m_updater.runningBundle(), m_updater.preferredLanguages()));
+    m_version->setText(NativeAppVersion::displayText(m_updater.runningBundle(), m_updater.preferredLanguages(),
+                                                     m_updater.configuration().developmentVersion));
     m_status->setText(m_updater.statusText());
     const std::optional<double> progress = m_updater.downloadProgress();
     m_progress->setVisible(progress.has_value());

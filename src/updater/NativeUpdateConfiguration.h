@@ -25,6 +25,13 @@ struct NativeUpdateConfiguration {
     QSet<QString> allowedDownloadHosts;
     // False for a development build: it never checks, downloads or installs.
     bool isEnabled = false;
+    // An installation that the system's package manager put in place and
+    // updates (a .deb); like a development build it never updates itself, but
+    // it says who updates it instead.
+    bool isUpdatedByPackageManager = false;
+    // The version of the sources this program was built from, shown with
+    // "development build" where no bundle names a version (a build tree).
+    QString developmentVersion;
     // The team's Ed25519 public keys (32 bytes each).
     QList<QByteArray> teamPublicKeys;
 

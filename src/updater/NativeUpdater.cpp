@@ -150,7 +150,10 @@ void NativeUpdater::checkForUpdates(bool manual, bool presentErrors) {
     if (m_isRestarting)
         return;
     if (!m_configuration.isEnabled) {
-        if (manual)
+        if (manual && m_configuration.isUpdatedByPackageManager)
+            present(copy(QStringLiteral("%@ 由系统的软件包管理器安装和更新。"), {m_configuration.appName}),
+                    NativeUpdateAlertStyle::informational);
+        else if (manual)
             present(copy(QStringLiteral("开发版不检查正式更新。")), NativeUpdateAlertStyle::informational);
         return;
     }
@@ -402,7 +405,8 @@ QString NativeUpdater::statusText() const {
     if (m_isRestarting)
         return copy(QStringLiteral("正在准备重启…"));
     if (!m_configuration.isEnabled)
-        return copy(QStringLiteral("开发版不自动更新"));
+        return copy(m_configuration.isUpdatedByPackageManager ? QStringLiteral("由系统的软件包管理器更新")
+                                                              : QStringLiteral("开发版不自动更新"));
     switch (m_state.kind) {
     case Kind::idle:
         return copy(m_automaticallyChecksForUpdates ? QStringLiteral("自动提示新版已开启")

@@ -15,7 +15,9 @@ struct Entry {
 };
 
 // The updater's texts: the controller and its prompts (1, 3-24), the version
-// label (2), the installer's failures (25, 26) and the manifest checks (27-31).
+// label (2), the installer's failures (25, 26), the manifest checks (27-31),
+// the build-tree version label (32) and an installation that the package
+// manager updates (33, 34).
 constexpr Entry Table[] = {
     {u"正在准备重启…", u"Preparing to restart…", u"正在準備重新啟動…"},
     {u"版本 %@（%@）", u"Version %@ (%@)", u"版本 %@（%@）"},
@@ -36,21 +38,25 @@ constexpr Entry Table[] = {
     {u"%@ %@ 可更新", u"%@ %@ is available", u"%@ %@ 可更新"},
     {u"可以现在下载。下载并校验完成后，应用会询问是否重启完成更新。",
      u"You can download it now. After verification, the app will ask to restart and finish the update.",
-     u"可以立即下載。完成下載與驗證後，App 會詢問是否重新啟動以完成更新。"},
+     u"可以立即下載。完成下載與驗證後，應用程式會詢問是否重新啟動以完成更新。"},
     {u"稍后", u"Later", u"稍後"},
     {u"下载更新失败：%@", u"Update download failed: %@", u"下載更新失敗：%@"},
     {u"%@ %@ 已准备好", u"%@ %@ is ready", u"%@ %@ 已準備好"},
-    {u"重启应用即可完成更新。", u"Restart the app to finish updating.", u"重新啟動 App 即可完成更新。"},
+    {u"重启应用即可完成更新。", u"Restart the app to finish updating.", u"重新啟動應用程式即可完成更新。"},
     {u"无法启动更新：%@", u"Unable to start the update: %@", u"無法啟動更新：%@"},
     {u"好", u"OK", u"好"},
     {u"更新包已损坏，请重新下载。", u"The update archive is damaged. Download it again.", u"更新套件已損毀，請重新下載。"},
-    {u"更新包未通过开发者签名或公证校验。", u"The update failed developer signature or notarization verification.",
-     u"更新套件未通過開發者簽章或公證驗證。"},
+    {u"更新包未通过开发者签名或公证校验。", u"The update did not pass the Vellora team's signature check.",
+     u"更新套件未通過 Vellora 團隊的簽章檢查。"},
     {u"更新清单版本不受支持。", u"This update manifest version is not supported.", u"不支援此更新清單版本。"},
-    {u"更新包不属于当前应用。", u"This update does not belong to the current app.", u"更新套件不屬於目前的 App。"},
+    {u"更新包不属于当前应用。", u"This update does not belong to the current app.", u"更新套件不屬於目前的應用程式。"},
     {u"更新版本信息无效。", u"The update version is invalid.", u"更新版本資訊無效。"},
     {u"更新下载地址无效。", u"The update download address is invalid.", u"更新下載位址無效。"},
     {u"更新包校验值无效。", u"The update checksum is invalid.", u"更新套件檢查碼無效。"},
+    {u"开发版", u"development build", u"開發版"},
+    {u"由系统的软件包管理器更新", u"Updated by the system's package manager", u"由系統的套件管理工具更新"},
+    {u"%@ 由系统的软件包管理器安装和更新。", u"%@ is installed and updated by the system's package manager.",
+     u"%@ 由系統的套件管理工具安裝與更新。"},
 };
 
 struct Tables {

@@ -8,7 +8,7 @@
 // The updater speaks three languages of its own, chosen apart from the
 // application's interface language. Its texts are written in Simplified
 // Chinese and used as keys into two built-in tables (English and Traditional
-// Chinese, 31 keys each); it never uses the application's translation files.
+// Chinese, 34 keys each); it never uses the application's translation files.
 enum class UpdaterLanguage { english, simplifiedChinese, traditionalChinese };
 
 namespace UpdaterLocalization {

@@ -62,7 +62,7 @@ private slots:
             // The build runs from no bundle, so it speaks English.
             const QByteArray reason = row.outcome == Outcome::invalidArchive
                                           ? "The update archive is damaged. Download it again."
-                                          : "The update failed developer signature or notarization verification.";
+                                          : "The update did not pass the Vellora team's signature check.";
             QCOMPARE(result.standardError, "UPDATE VERIFY FAILED: " + reason + '\n');
             QCOMPARE(result.standardOutput, QByteArray());
             QCOMPARE(result.exitCode, 1);

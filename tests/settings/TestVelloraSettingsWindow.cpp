@@ -83,10 +83,11 @@ class TestVelloraSettingsWindow final : public QObject {
 
     QString cloudFile() const { return m_dir->filePath("cloud/Vellora/config.json"); }
 
-    void makeUpdater(const NativeUpdateConfiguration &configuration) {
+    void makeUpdater(const NativeUpdateConfiguration &configuration,
+                     const std::optional<AppBundle> &runningBundle = std::nullopt) {
         m_settings.reset();
         m_updater = std::make_unique<NativeUpdater>(configuration, *m_defaults, m_network);
-        m_updater->setRunningBundle(std::nullopt);
+        m_updater->setRunningBundle(runningBundle);
         m_updater->setPreferredLanguages(QStringList{"en"});
         m_updater->setPromptPresenter([this](const NativeUpdatePrompt &prompt, NativeUpdater::Completion done) {
             m_prompts.append(prompt);
@@ -306,7 +307,7 @@ private slots:
                              << "This desktop needs no screen capture permission" << QString();
         QTest::newRow("Wayland, GNOME's panel")
             << QByteArray() << QByteArray("GNOME") << "Screen capture is allowed"
-            << "If the system asks after you grant access, quit and reopen Vellora.";
+            << "If the desktop asks you to after you allow it, quit Vellora and open it again.";
         QTest::newRow("Wayland, no panel")
             << QByteArray() << QByteArray("sway") << "Screen capture is allowed"
             << "This desktop asks when you capture; it has no permission settings to open.";
@@ -873,8 +874,11 @@ private slots:
     }
 
     void theUpdatesTabOfADevelopmentBuild() {
+        NativeUpdateConfiguration configuration = updateConfiguration(false);
+        configuration.developmentVersion = "1.0.0";
+        makeUpdater(configuration);
         open(3);
-        QCOMPARE(child<QLabel>(window(), "versionLabel")->text(), "Version \u2014 (\u2014)");
+        QCOMPARE(child<QLabel>(window(), "versionLabel")->text(), "Version 1.0.0 (development build)");
         QCOMPARE(child<SettingsCaption>(window(), "updateStatus")->text(),
                  "Development builds do not update automatically");
         QVERIFY(!child<QProgressBar>(window(), "downloadProgress")->isVisible());
@@ -896,6 +900,31 @@ private slots:
         QTest::mouseClick(action, Qt::LeftButton);
         QCOMPARE(m_prompts.size(), 1);
         QCOMPARE(m_prompts.first().title, "Development builds do not check for production updates.");
+    }
+
+    void theUpdatesTabOfAPackage() {
+        // A bundle that the package manager installed: its version, who
+        // updates it, and nothing to switch on or press but the changelog.
+        QVERIFY(QDir().mkpath(m_dir->filePath("package")));
+        QFile info(m_dir->filePath("package/bundle.json"));
+        QVERIFY(info.open(QIODevice::WriteOnly));
+        info.write(R"({"CFBundleIdentifier":"quorvel.vellora","CFBundleShortVersionString":"1.1",)"
+                   R"("CFBundleVersion":"2","VelloraPackageManager":"apt"})");
+        info.close();
+        NativeUpdateConfiguration configuration = updateConfiguration(false);
+        configuration.isUpdatedByPackageManager = true;
+        configuration.developmentVersion = "1.0.0";
+        makeUpdater(configuration, AppBundle::open(m_dir->filePath("package")));
+        open(3);
+        QCOMPARE(child<QLabel>(window(), "versionLabel")->text(), "Version 1.1 (2)");
+        QCOMPARE(child<SettingsCaption>(window(), "updateStatus")->text(), "Updated by the system's package manager");
+        QVERIFY(!child<SettingsSwitch>(window(), "automaticallyChecksForUpdates")->isVisible());
+        QVERIFY(!child<QPushButton>(window(), "updateAction")->isVisible());
+        QVERIFY(child<QPushButton>(window(), "updateHistory")->isVisible());
+        m_preferences->setLanguage("zh-Hant");
+        m_updater->setPreferredLanguages(QStringList{"zh-Hant"});
+        QTRY_COMPARE(child<SettingsCaption>(window(), "updateStatus")->text(), "由系統的套件管理工具更新");
+        QVERIFY(!child<QPushButton>(window(), "updateAction")->isVisible());
     }
 
     void theUpdatesTabFollowsACheck() {

@@ -240,6 +240,14 @@ private slots:
         QCOMPARE(NativeAppVersion::displayText(AppBundle::open(dir.path()), QStringList{"en"}), "Version 1.4 (12)");
         QCOMPARE(NativeAppVersion::displayText(AppBundle::open(dir.path()), QStringList{"zh-Hans"}), "版本 1.4（12）");
         QCOMPARE(NativeAppVersion::displayText(std::nullopt, QStringList{"en"}), "Version \u2014 (\u2014)");
+        // A build tree's copy names the version of its sources as a development build.
+        QCOMPARE(NativeAppVersion::displayText(std::nullopt, QStringList{"en"}, "1.0.0"),
+                 "Version 1.0.0 (development build)");
+        QCOMPARE(NativeAppVersion::displayText(std::nullopt, QStringList{"zh-Hant"}, "1.0.0"), "版本 1.0.0（開發版）");
+        QCOMPARE(NativeAppVersion::displayText(std::nullopt, QStringList{"zh-Hans"}, "1.0.0"), "版本 1.0.0（开发版）");
+        // A bundle's own values win over the sources' version.
+        QCOMPARE(NativeAppVersion::displayText(AppBundle::open(dir.path()), QStringList{"en"}, "1.0.0"),
+                 "Version 1.4 (12)");
     }
 };
 

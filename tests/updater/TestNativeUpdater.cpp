@@ -43,10 +43,12 @@ class TestNativeUpdater final : public QObject {
     QByteArray m_manifest;
     HttpsTestServer::Response m_download;
 
-    NativeUpdateConfiguration configuration(bool enabled = true) const {
-        return NativeUpdateConfiguration("vellora", "Vellora", "quorvel.vellora", "K7Q2W9X4ZP",
+    NativeUpdateConfiguration configuration(bool enabled = true, bool packaged = false) const {
+        NativeUpdateConfiguration result("vellora", "Vellora", "quorvel.vellora", "K7Q2W9X4ZP",
                                          QUrl(m_server->url("/downloads/update.json")), {"127.0.0.1"}, enabled,
                                          {m_team.publicKey});
+        result.isUpdatedByPackageManager = packaged;
+        return result;
     }
 
     QByteArray manifest(qint64 build, const QByteArray &sha256, const QByteArray &product = "vellora") const {
@@ -60,11 +62,11 @@ class TestNativeUpdater final : public QObject {
             .toJson();
     }
 
-    void makeUpdater(bool enabled = true, qint64 runningBuild = 1) {
+    void makeUpdater(bool enabled = true, qint64 runningBuild = 1, bool packaged = false) {
         m_updater.reset();
         m_defaults = std::make_unique<UserDefaults>(m_dir.filePath(QStringLiteral("defaults-%1.conf").arg(QDateTime::currentMSecsSinceEpoch())));
         m_defaults->registerDefaults({{NativeUpdater::automaticChecksKey("vellora"), true}});
-        m_updater = std::make_unique<NativeUpdater>(configuration(enabled), *m_defaults, m_network);
+        m_updater = std::make_unique<NativeUpdater>(configuration(enabled, packaged), *m_defaults, m_network);
         const QString running = m_dir.filePath(QStringLiteral("running-%1").arg(runningBuild));
         QDir().mkpath(running);
         UpdateBundles::write(running + "/bundle.json",
@@ -137,7 +139,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(manifestRequests(), before + 1, 5000);
     }
 
-    void nothingIsScheduledBeforeTheHostAsksOrInADevelopmentBuild() {
+    void nothingIsScheduledBeforeTheHostAsksOrInADevelopmentBuildOrAPackage() {
         m_updater->setAutomaticallyChecksForUpdates(false);
         m_updater->setAutomaticallyChecksForUpdates(true);
         QCOMPARE(m_defaults->boolean(NativeUpdater::automaticChecksKey("vellora")), true);
@@ -154,6 +156,21 @@ private slots:
         QCOMPARE(titles(), QStringList{"Development builds do not check for production updates."});
         QCOMPARE(m_updater->state(), NativeUpdateState::idle());
         QCOMPARE(m_updater->statusText(), "Development builds do not update automatically");
+
+        // An installation the package manager updates: no checks either, and
+        // it says who updates it instead of calling itself a development build.
+        m_shown.clear();
+        makeUpdater(false, 1, true);
+        m_updater->startAutomaticChecks();
+        QTest::qWait(500);
+        QCOMPARE(manifestRequests(), 0);
+        QCOMPARE(m_shown.size(), 0);
+        QCOMPARE(m_updater->statusText(), "Updated by the system's package manager");
+        m_updater->checkForUpdates(true, true);
+        QCOMPARE(titles(), QStringList{"Vellora is installed and updated by the system's package manager."});
+        QCOMPARE(m_updater->state(), NativeUpdateState::idle());
+        m_updater->setPreferredLanguages(QStringList{"zh-Hant"});
+        QCOMPARE(m_updater->statusText(), "由系統的套件管理工具更新");
     }
 
     void anAutomaticPromptComesOncePerDay() {
@@ -217,7 +234,7 @@ private slots:
         // Every part of the message in the updater's language.
         m_updater->setPreferredLanguages(QStringList{"zh-Hant"});
         m_updater->checkForUpdates(false, true);
-        QTRY_COMPARE(m_updater->statusText(), "檢查更新失敗：更新套件不屬於目前的 App。");
+        QTRY_COMPARE(m_updater->statusText(), "檢查更新失敗：更新套件不屬於目前的應用程式。");
 
         // A server error and a document that is no manifest.
         m_manifest = "<html>busy</html>";

@@ -65,11 +65,14 @@ private:
 private slots:
     void initTestCase() {
         QVERIFY(m_dir.isValid());
-        // The same script a release uses, from this build's executables.
+        // The same script a release uses, from this build's executables;
+        // gzip rather than xz, which takes minutes for the sanitizers' size.
+        QProcessEnvironment packaging = QProcessEnvironment::systemEnvironment();
+        packaging.insert("VELLORA_DEB_COMPRESSION", "gzip");
         const ProcessResult packaged = TestSupport::run(TestSupport::sourceDir() + "/scripts/package",
                                                         {"1.0", "1", "--deb", "--from-build", TestSupport::binaryDir(),
                                                          "--strip", "--output", m_dir.filePath("dist")},
-                                                        {}, QProcessEnvironment::systemEnvironment(), 240000);
+                                                        {}, packaging, 240000);
         QVERIFY2(packaged.finished && packaged.exitCode == 0, qPrintable(failure(packaged)));
         m_deb = text(packaged.standardOutput).trimmed().split(u'\n').last();
         QVERIFY2(m_deb.endsWith("/vellora_1.0-1_" + field("Architecture") + ".deb"), qPrintable(m_deb));

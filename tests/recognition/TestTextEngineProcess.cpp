@@ -43,7 +43,7 @@ QString joined(const Result<QList<TextObservation>> &result) {
     return lines.join('\n');
 }
 
-// A page of text that keeps the engine busy until its time limit.
+// A page of text that keeps the engine busy until its processor time limit.
 QImage longPage() {
     TextImages::Style style;
     style.pixelSize = 14;
@@ -353,7 +353,11 @@ private slots:
 int main(int argc, char **argv) {
     if (argc == 2 && qstrcmp(argv[1], TextEngineService::commandLineFlag) == 0) {
         QCoreApplication application(argc, argv);
-        TesseractTextEngine engine;
+        // Pages are read until the processor time limit, so that the long
+        // page keeps the process busy for seconds however fast the machine.
+        TesseractTextEngineOptions options;
+        options.readingLimit = 1e9;
+        TesseractTextEngine engine(options);
         return TextEngineService::serve(engine, STDIN_FILENO);
     }
     QGuiApplication application(argc, argv);

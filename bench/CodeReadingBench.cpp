@@ -102,7 +102,7 @@ int detect(int count) {
                 all.size(), percentile(all, 0.5), percentile(all, 0.95), percentile(all, 1.0),
                 static_cast<long long>(falseCodes));
     for (const QSize size : {QSize(800, 500), QSize(1280, 800), QSize(1920, 1080)}) {
-        for (const QString theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
+        for (const QString &theme : {QStringLiteral("light"), QStringLiteral("dark")}) {
             const Timing timing = time(reader, tiled(samples, size, theme));
             std::printf("selection %dx%d %s: detect_ms=%.2f false_codes=%lld\n", size.width(), size.height(),
                         qPrintable(theme), timing.medianMs, static_cast<long long>(timing.codes));

@@ -38,9 +38,12 @@ QPolygon positionOf(const ZXing::Position &position) {
     return corners;
 }
 
-// Screen codes stand upright: turning the image costs more than it finds.
-ZXing::DecodeHints hints() {
-    return ZXing::DecodeHints().setFormats(readFormats).setTryHarder(true).setTryRotate(false);
+// Screen codes stand upright and crisp: turning or shrinking the image costs
+// more than it finds. Looking harder (more rows, more candidate patterns) is
+// what finds a small code in a large selection.
+ZXing::DecodeHints hints()
+{
+    return ZXing::DecodeHints().setFormats(readFormats).setTryHarder(true).setTryRotate(false).setTryDownscale(false);
 }
 
 void collect(const QImage &luminance, QList<ReadCode> &codes) {

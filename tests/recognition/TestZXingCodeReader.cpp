@@ -129,6 +129,24 @@ private slots:
         }
     }
 
+    // Small codes in a selection of a whole screen, light and dark.
+    void readsCodesInAWholeScreen() {
+        for (const bool dark : {false, true}) {
+            const CodeImages::Style style = dark ? CodeImages::darkStyle(2) : CodeImages::Style{2};
+            const QImage qr = CodeImages::render(ZXing::BarcodeFormat::QRCode, "https://vellora.example/screen", style);
+            const QImage bars = CodeImages::render(ZXing::BarcodeFormat::EAN13, "4006381333931", style);
+            const QImage image =
+                page(QSize(1920, 1080), style, {{QPoint(1500, 700), qr}, {QPoint(300, 820), bars}});
+            const Result<QList<ReadCode>> read = m_reader.read(image);
+            QVERIFY(read.ok());
+            QStringList texts;
+            for (const ReadCode &code : read.value())
+                texts << code.text;
+            texts.sort();
+            QCOMPARE(texts, (QStringList{"4006381333931", "https://vellora.example/screen"}));
+        }
+    }
+
     // Text, tables and interface captures hold no code: the reader must not
     // invent one from letters or rules.
     void findsNothingWhereThereIsNoCode() {

@@ -24,8 +24,9 @@ struct Style {
     QColor paper = Qt::white;
     // A barcode's bars, in modules.
     int barHeight = 40;
-    // The quiet zone on each side, in modules.
-    int quietZone = 4;
+    // The quiet zone on each side, in modules; 0: what the symbology asks for,
+    // ten beside a barcode and four around a two-dimensional code.
+    int quietZone = 0;
 };
 
 inline Style darkStyle(int module) {
@@ -43,15 +44,16 @@ inline QImage render(ZXing::BarcodeFormat format, const QString &content, const 
                                         .setMargin(0)
                                         .encode(content.toStdString(), 0, 0);
     const bool barcode = isBarcode(format);
+    const int quiet = style.quietZone > 0 ? style.quietZone : barcode ? 10 : 4;
     const int rows = barcode ? style.barHeight : matrix.height();
-    QImage image((matrix.width() + 2 * style.quietZone) * style.module, (rows + 2 * style.quietZone) * style.module,
+    QImage image((matrix.width() + 2 * quiet) * style.module, (rows + 2 * quiet) * style.module,
                  QImage::Format_RGB32);
     image.fill(style.paper);
     QPainter painter(&image);
     for (int y = 0; y < rows; ++y) {
         for (int x = 0; x < matrix.width(); ++x) {
             if (matrix.get(x, barcode ? 0 : y)) {
-                painter.fillRect((x + style.quietZone) * style.module, (y + style.quietZone) * style.module,
+                painter.fillRect((x + quiet) * style.module, (y + quiet) * style.module,
                                  style.module, style.module, style.ink);
             }
         }

@@ -10,6 +10,7 @@
 #include <QIODevice>
 #include <QNetworkAccessManager>
 #include <QTimer>
+#include <QUrl>
 
 namespace AIBenchmarkMode {
 
@@ -36,8 +37,15 @@ int run(SecretStore &store, const UserDefaults &defaults, QNetworkAccessManager 
         if (!key.value())
             return fail(Error{QStringLiteral("Vellora"), 1, QStringLiteral("请先保存 AI Key。")});
 
-        const double start = TextMetrics::monotonicSeconds();
         const QString baseURL = defaults.string(QStringLiteral("aiBaseURL")).value_or(AIServiceDefaults::baseURL());
+        // The key goes only to the host it was saved for (see VelloraPreferences::aiKeyHost).
+        const std::optional<QString> keyHost = defaults.string(QStringLiteral("aiKeyHost"));
+        const QString host = QUrl(baseURL.trimmed()).host().toLower();
+        if (keyHost && *keyHost != host)
+            return fail(Error{QStringLiteral("Vellora"), 2,
+                              QStringLiteral("the service address moved to %1; confirm it in the settings first.")
+                                  .arg(host)});
+        const double start = TextMetrics::monotonicSeconds();
         const QString model = defaults.string(QStringLiteral("aiModel")).value_or(AIServiceDefaults::model());
         TextPolisher::polish(sampleText(), baseURL, model, samplePrompt(), *key.value(), &session)
             .then(&session,

@@ -1,6 +1,7 @@
 #include "VelloraApp.h"
 
 #include "AIBenchmarkMode.h"
+#include "AIServiceDefaults.h"
 #include "AppBundle.h"
 #include "CommandLineInfo.h"
 #include "DisplayCheck.h"
@@ -19,6 +20,7 @@
 #include "ZXingCodeReader.h"
 #include "UserDefaults.h"
 #include "VelloraLocalization.h"
+#include "VelloraPreferences.h"
 #include "X11GlobalHotKeys.h"
 
 #include <QApplication>
@@ -129,7 +131,15 @@ int VelloraApp::main(int argc, char **argv)
         if (!input.open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)
             || !output.open(stdout, QIODevice::WriteOnly) || !errorOutput.open(stderr, QIODevice::WriteOnly))
             return 1;
-        return KeyImportMode::run(store, input, output, errorOutput);
+        const int status = KeyImportMode::run(store, input, output, errorOutput);
+        // The key imported is meant for the service set now.
+        if (status == 0) {
+            UserDefaults defaults;
+            defaults.setString(QStringLiteral("aiKeyHost"),
+                               VelloraPreferences::hostOf(defaults.string(QStringLiteral("aiBaseURL"))
+                                                              .value_or(AIServiceDefaults::baseURL())));
+        }
+        return status;
     }
     // AI benchmark: exactly --benchmark-ai.
     if (isMode(arguments, QLatin1StringView("--benchmark-ai"), 2)) {

@@ -59,6 +59,8 @@ void VelloraApp::applicationDidFinishLaunching()
     TextRecognizer::prewarmAsync(m_services.textEngine);
     // Screenshots that a killed instance left in the temporary folder.
     QThreadPool::globalInstance()->start([] { ScreenRegionCapture::removeAbandonedFolders(); }, QThread::LowPriority);
+    // And what an interrupted update left beside the bundle.
+    updater().removeLeftoversOfEarlierUpdates();
 
     m_appearance->applyApplicationIcon();
 

@@ -194,9 +194,17 @@ void VelloraApp::onCaptured(const ScreenRegionCapture::Outcome &outcome)
 void VelloraApp::finishRecognition(const Result<ScreenContent> &result)
 {
     if (!result.ok()) {
+        // The recognition process's own failures say what happened to it, in
+        // the user's language; the engine's are passed on as they are.
+        const Error &error = result.error();
+        QString reason = error.description;
+        if (error.domain == QLatin1String("TextRecognition.Process")) {
+            reason = translated(error.code == 3   ? VELLORA_L10N_KEY("识别进程没有响应，已将其结束，请再试一次。")
+                                : error.code == 2 ? VELLORA_L10N_KEY("识别进程意外结束，请再试一次。")
+                                                  : VELLORA_L10N_KEY("无法启动识别进程。"));
+        }
         finishRecognitionFailure(QStringLiteral("识别失败"),
-                                 velloraLocalizedFormatIn(language(), QStringLiteral("识别失败：%@"),
-                                                          result.error().description));
+                                 velloraLocalizedFormatIn(language(), QStringLiteral("识别失败：%@"), reason));
         return;
     }
     const ScreenContent &content = result.value();
@@ -245,6 +253,14 @@ void VelloraApp::polish(const ScreenContent &content)
             }
             if (!key.value().has_value()) {
                 fail(QStringLiteral("请先保存 AI Key。"));
+                return;
+            }
+            // The key goes only to the host it was saved for: a settings file
+            // changed elsewhere cannot send it, and the text, somewhere else.
+            if (VelloraPreferences::hostOf(baseURL) != m_preferences->aiKeyHost()) {
+                fail(velloraLocalizedFormatIn(language(),
+                                              VELLORA_L10N_KEY("AI 服务地址已改为 %@，请先在设置中确认，密钥才会发送到新地址。"),
+                                              VelloraPreferences::hostOf(baseURL)));
                 return;
             }
             TextPolisher::polish(text, baseURL, model, prompt, *key.value(), network)

@@ -99,6 +99,10 @@ Result<QByteArray> VelloraCloudSettings::Configuration::encoded() const {
 }
 
 Result<VelloraCloudSettings::Configuration> VelloraCloudSettings::Configuration::decode(const QByteArray &bytes) {
+    // No JSON text holds a NUL byte; the parser would stop at one and take
+    // what follows for nothing.
+    if (bytes.contains('\0'))
+        return formatError(1);
     Json document;
     try {
         document = Json::parse(bytes.constBegin(), bytes.constEnd());

@@ -32,11 +32,29 @@ Result<FileLock> lockFolderOf(const QString &path, FileLock::Mode mode, std::chr
     return std::move(*lock.value());
 }
 
+Error notRegularFile(const QString &path) {
+    return Error{QStringLiteral("POSIX"), EINVAL,
+                 QStringLiteral("Not a regular file (a link, pipe, device or folder): ") + path};
+}
+
 // The whole file, refusing more than the limit even when it grew after its size was checked.
+// Only a regular file is read: the open neither follows a link nor waits for
+// a pipe's writer, and what was opened is checked before anything is read.
 Result<QByteArray> readWhole(const QString &path) {
-    const int descriptor = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    const int descriptor =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
-        return posixError(errno, path);
+        return errno == ELOOP ? notRegularFile(path) : posixError(errno, path);
+    struct stat status = {};
+    if (::fstat(descriptor, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int reason = errno;
+        ::close(descriptor);
+        return S_ISREG(status.st_mode) ? posixError(reason, path) : notRegularFile(path);
+    }
+    if (status.st_size > SecureConfigurationRepository::maximumSize) {
+        ::close(descriptor);
+        return error(SecureConfigurationError::tooLarge);
+    }
     QByteArray data;
     char buffer[65536];
     for (;;) {
@@ -60,11 +78,13 @@ Result<QByteArray> readWhole(const QString &path) {
     return data;
 }
 
-// Whether something is at `path` (a dangling link counts, as it would be replaced).
+// Whether a file is at `path`. Anything but a regular file there (a link, a
+// pipe, a folder) is refused: writing would replace a link's target, or wait
+// on a pipe.
 Result<bool> exists(const QString &path) {
     struct stat status = {};
     if (::lstat(QFile::encodeName(path).constData(), &status) == 0)
-        return true;
+        return S_ISREG(status.st_mode) ? Result<bool>(true) : Result<bool>(notRegularFile(path));
     if (errno == ENOENT)
         return false;
     return posixError(errno, path);
@@ -99,14 +119,26 @@ SecureConfigurationRepository::SecureConfigurationRepository(const QString &path
     , m_lockTimeout(lockTimeout) {}
 
 Result<void> SecureConfigurationRepository::createDirectory(const QString &directory) {
-    if (QDir().mkpath(directory))
-        return {};
-    // mkpath says no more than that it failed; a stat tells why.
-    struct stat status = {};
-    const int reason = ::stat(QFile::encodeName(directory).constData(), &status) != 0 ? errno
-                       : S_ISDIR(status.st_mode)                                      ? EACCES
-                                                                                      : ENOTDIR;
-    return posixError(reason, directory);
+    // Folder by folder, so that a failure names the folder that refused and
+    // why (a read-only cloud root, say), not the one that is then missing.
+    const QString absolute = QDir::cleanPath(QFileInfo(directory).absoluteFilePath());
+    qsizetype from = 1;
+    for (;;) {
+        const qsizetype slash = absolute.indexOf(u'/', from);
+        const QString prefix = slash < 0 ? absolute : absolute.left(slash);
+        const QByteArray native = QFile::encodeName(prefix);
+        if (::mkdir(native.constData(), 0777) != 0) {
+            const int reason = errno;
+            struct stat status = {};
+            if (::stat(native.constData(), &status) != 0)
+                return posixError(reason, prefix);
+            if (!S_ISDIR(status.st_mode))
+                return posixError(ENOTDIR, prefix);
+        }
+        if (slash < 0)
+            return {};
+        from = slash + 1;
+    }
 }
 
 QString SecureConfigurationRepository::standardizedPath(const QString &path) {
@@ -131,11 +163,7 @@ Result<QByteArray> SecureConfigurationRepository::readKeptData(const QString &pa
 }
 
 Result<QByteArray> SecureConfigurationRepository::readChecked(const QString &path) {
-    struct stat status = {};
-    if (::stat(QFile::encodeName(path).constData(), &status) != 0)
-        return posixError(errno, path);
-    if (status.st_size > maximumSize)
-        return error(SecureConfigurationError::tooLarge);
+    // readWhole checks the size of what it opened.
     return readWhole(path);
 }
 
@@ -202,10 +230,10 @@ Result<void> SecureConfigurationRepository::replace(const QByteArray &data, cons
         const Result<FileLock> lock = lockFolderOf(m_path, FileLock::Mode::Exclusive, m_lockTimeout);
         if (!lock)
             return lock.error();
+        const Result<bool> present = exists(m_path);
+        if (!present)
+            return present.error();
         if (backupPath) {
-            const Result<bool> present = exists(m_path);
-            if (!present)
-                return present.error();
             if (present.value()) {
                 if (const Result<void> copied = copyFile(m_path, *backupPath); !copied)
                     return copied;

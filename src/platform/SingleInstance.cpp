@@ -9,6 +9,10 @@
 #include <QLocalSocket>
 #include <QStandardPaths>
 #include <QThread>
+#include <QTimer>
+#include <QtEndian>
+
+#include <poll.h>
 
 namespace {
 
@@ -90,6 +94,11 @@ SingleInstance::Delivery SingleInstance::sendToRunning(const QStringList &argume
 
 bool SingleInstance::listen()
 {
+    // Another check of the listener, once a while: one failed accept() (out
+    // of descriptors, say) closes a QLocalServer for good.
+    auto *check = new QTimer(this);
+    connect(check, &QTimer::timeout, this, &SingleInstance::keepListening);
+    check->start(m_limits.listenCheckMs);
     m_server = std::make_unique<QLocalServer>();
     m_server->setSocketOptions(QLocalServer::UserAccessOption);
     if (!m_server->listen(m_socketPath)) {
@@ -103,20 +112,73 @@ bool SingleInstance::listen()
     return true;
 }
 
+void SingleInstance::keepListening()
+{
+    if (!m_server || m_server->isListening())
+        return;
+    // This process holds the lock: the socket file, if any is left, is ours.
+    QLocalServer::removeServer(m_socketPath);
+    if (!m_server->listen(m_socketPath))
+        qWarning("vellora: cannot listen on %s again: %s", qPrintable(m_socketPath), qPrintable(m_server->errorString()));
+}
+
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
+        // A flood of clients cannot use up the descriptors, and with them the listener.
+        if (m_clients >= m_limits.maximumClients) {
+            socket->abort();
+            socket->deleteLater();
+            continue;
+        }
+        ++m_clients;
+        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] {
-            QDataStream stream(socket);
-            stream.startTransaction();
+        // A client that sends nothing whole in time is dropped.
+        auto *idle = new QTimer(socket);
+        idle->setSingleShot(true);
+        connect(idle, &QTimer::timeout, socket, [socket] {
+            socket->abort();
+            socket->deleteLater();
+        });
+        idle->start(m_limits.idleMs);
+        connect(socket, &QLocalSocket::readyRead, this, [this, socket, idle] {
+            // A QDataStream byte array: its length (big-endian, all ones for
+            // none), then its bytes. The length is checked before anything is
+            // gathered, so a huge message costs nothing.
+            if (socket->bytesAvailable() < 4)
+                return;
+            const QByteArray header = socket->peek(4);
+            const quint32 length = qFromBigEndian<quint32>(header.constData());
+            if (length != 0xffffffffu && length > m_limits.maximumMessageBytes) {
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+            const qint64 whole = 4 + (length == 0xffffffffu ? 0 : qint64(length));
+            if (socket->bytesAvailable() < whole)
+                return; // wait for the rest
+            const QByteArray framed = socket->read(whole);
+            idle->stop();
+            QDataStream stream(framed);
             QByteArray message;
             stream >> message;
-            if (!stream.commitTransaction())
-                return; // wait for the rest
             QStringList arguments;
             QDataStream payload(message);
             payload >> arguments;
+            if (payload.status() != QDataStream::Ok) {
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
+            // A client that gave up waiting (this instance was stopped, or
+            // busy) has hung up: its request is not carried out late.
+            pollfd peer{static_cast<int>(socket->socketDescriptor()), POLLRDHUP, 0};
+            if (::poll(&peer, 1, 0) > 0 && (peer.revents & (POLLRDHUP | POLLHUP | POLLERR))) {
+                socket->abort();
+                socket->deleteLater();
+                return;
+            }
             socket->write(QByteArray(1, Acknowledgement));
             socket->flush();
             emit received(arguments);

@@ -39,6 +39,19 @@ public:
     // before the event loop runs.
     Role claim(const QStringList &arguments);
 
+    // What the listener puts up with from a client: how long it may stay
+    // without sending a whole message, how many may be connected at once, how
+    // long a message may be. Beyond them the client is dropped. Defaults: 5 s,
+    // 16 clients, 64 KiB.
+    struct ClientLimits {
+        int idleMs = 5000;
+        int maximumClients = 16;
+        qint64 maximumMessageBytes = 64 * 1024;
+        // How often the listener checks that it still listens.
+        int listenCheckMs = 1000;
+    };
+    void setClientLimits(const ClientLimits &limits) { m_limits = limits; }
+
     QString socketPath() const { return m_socketPath; }
     QString lockPath() const { return m_socketPath + QStringLiteral(".lock"); }
 
@@ -54,8 +67,12 @@ private:
     // Starts answering later starts; false when the socket could not be made.
     bool listen();
     void onNewConnection();
+    // Listens again when the server stopped (a failed accept() ends it).
+    void keepListening();
 
     QString m_socketPath;
+    ClientLimits m_limits;
+    int m_clients = 0;
     std::optional<FileLock> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -81,11 +82,32 @@ struct TextEngineProcess::Private {
     // Counts cancel() calls; a recognition that saw another count is cancelled.
     quint64 generation = 0;
     std::chrono::steady_clock::time_point lastUse;
+    // A start asked of the keeper thread, and its outcome.
+    bool startWanted = false;
+    std::optional<Result<Child>> startOutcome;
+    std::condition_variable startDone;
     std::thread keeper;
 
     Result<Child> start();
+    // Has the keeper start the process and waits for it. The process is asked
+    // to die with the thread that started it, so it is started by the one
+    // thread that lives as long as this object. Called with stateMutex held.
+    Result<Child> startOnKeeper(std::unique_lock<std::mutex> &lock);
     void keep();
 };
+
+Result<Child> TextEngineProcess::Private::startOnKeeper(std::unique_lock<std::mutex> &lock) {
+    startWanted = true;
+    startOutcome.reset();
+    idleWake.notify_all();
+    startDone.wait(lock, [this] { return startOutcome.has_value() || stopping; });
+    if (!startOutcome)
+        return Error{processErrorDomain, 1,
+                     QStringLiteral("The recognition process could not be started: the application is ending.")};
+    Result<Child> outcome = std::move(*startOutcome);
+    startOutcome.reset();
+    return outcome;
+}
 
 Result<Child> TextEngineProcess::Private::start() {
     int sockets[2];
@@ -125,6 +147,15 @@ Result<Child> TextEngineProcess::Private::start() {
 void TextEngineProcess::Private::keep() {
     std::unique_lock lock(stateMutex);
     while (!stopping) {
+        if (startWanted) {
+            startWanted = false;
+            lock.unlock();
+            Result<Child> started = start();
+            lock.lock();
+            startOutcome.emplace(std::move(started));
+            startDone.notify_all();
+            continue;
+        }
         if (child.pid == 0 || busy) {
             idleWake.wait(lock);
             continue;
@@ -156,6 +187,7 @@ TextEngineProcess::~TextEngineProcess() {
         last = std::exchange(d->child, Child{});
     }
     d->idleWake.notify_all();
+    d->startDone.notify_all();
     d->keeper.join();
     end(last, true);
 }
@@ -175,7 +207,7 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
     const std::lock_guard running(d->runMutex);
     int socket = -1;
     {
-        const std::lock_guard lock(d->stateMutex);
+        std::unique_lock lock(d->stateMutex);
         if (d->generation != generation)
             return TesseractTextEngine::cancellation();
         // A process that ended since the last recognition (killed, or out of
@@ -185,7 +217,7 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
             d->child = Child{};
         }
         if (d->child.pid == 0) {
-            Result<Child> started = d->start();
+            Result<Child> started = d->startOnKeeper(lock);
             if (!started.ok())
                 return started.error();
             d->child = started.value();

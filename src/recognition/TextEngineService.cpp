@@ -3,11 +3,19 @@
 #include "TesseractTextEngine.h"
 #include "TextEngineWire.h"
 
+#include <csignal>
 #include <cstdio>
+
+#include <sys/prctl.h>
 
 namespace TextEngineService {
 
 int serve(TesseractTextEngine &engine, int socket) {
+    // The process dies with the thread of the application that started it,
+    // even while it is stopped or frozen and cannot see its socket close. An
+    // application that ended before this line closed the socket: the first
+    // read ends the process then.
+    ::prctl(PR_SET_PDEATHSIG, SIGKILL);
     for (;;) {
         const TextEngineWire::ReadFrame frame = TextEngineWire::readFrame(socket);
         if (frame.status == TextEngineWire::ReadStatus::Closed)

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFutureWatcher>
+#include <QUrl>
 #include <QtConcurrent>
 
 #include <type_traits>
@@ -15,6 +16,7 @@
 namespace {
 
 const QString aiBaseURLKey = QStringLiteral("aiBaseURL");
+const QString aiKeyHostKey = QStringLiteral("aiKeyHost");
 const QString aiModelKey = QStringLiteral("aiModel");
 const QString polishPromptKey = QStringLiteral("polishPrompt");
 const QString hideMenuBarIconKey = QStringLiteral("hideMenuBarIcon");
@@ -43,6 +45,13 @@ VelloraPreferences::VelloraPreferences(UserDefaults &defaults, SecretStore &keyS
     m_aiBaseURL =
         bounded(defaults.string(aiBaseURLKey).value_or(defaultBaseURL()), MaximumBaseURLLength, baseURLCutNotice());
     m_aiModel = bounded(defaults.string(aiModelKey).value_or(defaultModel()), MaximumModelLength, modelCutNotice());
+    // A key saved before keys were tied to a host belongs to the host in use now.
+    if (const std::optional<QString> keyHost = defaults.string(aiKeyHostKey)) {
+        m_aiKeyHost = *keyHost;
+    } else {
+        m_aiKeyHost = hostOf(m_aiBaseURL);
+        defaults.setString(aiKeyHostKey, m_aiKeyHost);
+    }
     const QString storedPrompt = defaults.string(polishPromptKey).value_or(VelloraDefaultPrompt::forLanguage(language));
     const QString migratedPrompt = VelloraDefaultPrompt::migrate(storedPrompt, language);
     m_polishPrompt = bounded(migratedPrompt, MaximumPromptLength, promptCutNotice());
@@ -119,9 +128,25 @@ void VelloraPreferences::call(const Callback &callback) {
         callback();
 }
 
+QString VelloraPreferences::hostOf(const QString &baseURL) {
+    return QUrl(baseURL.trimmed()).host().toLower();
+}
+
+void VelloraPreferences::confirmKeyHost() {
+    const QString host = hostOf(m_aiBaseURL);
+    if (host == m_aiKeyHost)
+        return;
+    m_aiKeyHost = host;
+    m_defaults.setString(aiKeyHostKey, host);
+    emit keyHostChanged();
+}
+
 void VelloraPreferences::setAiBaseURL(const QString &value) {
+    const bool wasConfirmed = keyHostConfirmed();
     m_aiBaseURL = bounded(value, MaximumBaseURLLength, baseURLCutNotice());
     emit aiBaseURLChanged();
+    if (keyHostConfirmed() != wasConfirmed)
+        emit keyHostChanged();
     m_defaults.setString(aiBaseURLKey, m_aiBaseURL);
     call(m_onConfigurationChange);
 }
@@ -209,6 +234,9 @@ void VelloraPreferences::saveKey(const QString &typed) {
     runKeyOperation([&store, key] { return key.isEmpty() ? AIKeychain::remove(store) : AIKeychain::write(store, key); },
                     [this, saved = !key.isEmpty()](const Result<void> &result) {
                         if (result) {
+                            // A key saved now is meant for the service set now.
+                            if (saved)
+                                confirmKeyHost();
                             setKeySaved(saved);
                             setKeyError(QString());
                         } else {

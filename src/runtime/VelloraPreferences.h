@@ -88,6 +88,16 @@ public:
     QString colorMode() const { return m_colorMode; }
     QString language() const { return m_language; }
 
+    // The host (lower case) the stored API key was saved or confirmed for,
+    // and whether the key may go to aiBaseURL: its host is that one. A
+    // settings file changed elsewhere can point aiBaseURL anywhere; the key
+    // follows only once the user confirms the new host in the settings.
+    QString aiKeyHost() const { return m_aiKeyHost; }
+    bool keyHostConfirmed() const { return hostOf(m_aiBaseURL) == m_aiKeyHost; }
+    // Ties the key to aiBaseURL's host from now on.
+    void confirmKeyHost();
+    static QString hostOf(const QString &baseURL);
+
     void setAiBaseURL(const QString &value);
     void setAiModel(const QString &value);
     void setPolishPrompt(const QString &value);
@@ -125,6 +135,8 @@ public:
 
 signals:
     void aiBaseURLChanged();
+    // aiKeyHost changed, or aiBaseURL moved to another host: keyHostConfirmed may differ.
+    void keyHostChanged();
     void aiModelChanged();
     void polishPromptChanged();
     void hideMenuBarIconChanged();
@@ -149,6 +161,7 @@ private:
     SecretStore &m_keyStore;
 
     QString m_aiBaseURL;
+    QString m_aiKeyHost;
     QString m_aiModel;
     QString m_polishPrompt;
     bool m_hideMenuBarIcon = false;

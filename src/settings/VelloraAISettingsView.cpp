@@ -84,6 +84,9 @@ VelloraAISettingsView::VelloraAISettingsView(VelloraPreferences &preferences, Se
     , m_testConnection(new QPushButton)
     , m_keyError(new SettingsCaption)
     , m_testStatus(new SettingsCaption)
+    , m_keyHostRow(new QWidget)
+    , m_keyHostNotice(new SettingsCaption)
+    , m_confirmKeyHost(new QPushButton)
     , m_prompt(new PromptEditor)
     , m_textLimitNotice(new SettingsCaption) {
     setObjectName(QStringLiteral("aiSettingsView"));
@@ -96,6 +99,9 @@ VelloraAISettingsView::VelloraAISettingsView(VelloraPreferences &preferences, Se
     m_testConnection->setObjectName(QStringLiteral("testConnection"));
     m_keyError->setObjectName(QStringLiteral("keyError"));
     m_testStatus->setObjectName(QStringLiteral("aiTestStatus"));
+    m_keyHostRow->setObjectName(QStringLiteral("keyHostRow"));
+    m_keyHostNotice->setObjectName(QStringLiteral("keyHostNotice"));
+    m_confirmKeyHost->setObjectName(QStringLiteral("confirmKeyHost"));
     m_prompt->setObjectName(QStringLiteral("polishPrompt"));
     m_textLimitNotice->setObjectName(QStringLiteral("textLimitNotice"));
 
@@ -142,6 +148,16 @@ VelloraAISettingsView::VelloraAISettingsView(VelloraPreferences &preferences, Se
     keyLayout->addLayout(buttons);
     keyLayout->addWidget(m_keyError);
     keyLayout->addWidget(m_testStatus);
+    // The address changed elsewhere (a synced or edited settings file): the
+    // key waits for the user's word before it goes to the new host.
+    auto *hostLayout = new QHBoxLayout(m_keyHostRow);
+    hostLayout->setContentsMargins(0, 0, 0, 0);
+    hostLayout->setSpacing(8);
+    m_keyHostNotice->setWordWrap(true);
+    m_keyHostNotice->setTextColor(SettingsColors::failure());
+    hostLayout->addWidget(m_keyHostNotice, 1);
+    hostLayout->addWidget(m_confirmKeyHost, 0, Qt::AlignTop);
+    keyLayout->addWidget(m_keyHostRow);
     service->addRow(keyRows);
     m_texts.bindText(m_saveKey, VELLORA_L10N_KEY("保存密钥"));
     m_texts.bindText(m_deleteKey, VELLORA_L10N_KEY("删除密钥"));
@@ -174,7 +190,15 @@ VelloraAISettingsView::VelloraAISettingsView(VelloraPreferences &preferences, Se
     m_baseURL->setText(m_preferences.aiBaseURL());
     m_model->setText(m_preferences.aiModel());
     m_prompt->setPlainText(m_preferences.polishPrompt());
-    connect(m_baseURL, &QLineEdit::textEdited, &m_preferences, &VelloraPreferences::setAiBaseURL);
+    // An address typed here is the user's own choice: the key follows it.
+    connect(m_baseURL, &QLineEdit::textEdited, this, [this](const QString &text) {
+        const bool confirmed = m_preferences.keyHostConfirmed();
+        m_preferences.setAiBaseURL(text);
+        if (confirmed)
+            m_preferences.confirmKeyHost();
+    });
+    connect(m_confirmKeyHost, &QPushButton::clicked, &m_preferences, &VelloraPreferences::confirmKeyHost);
+    connect(&m_preferences, &VelloraPreferences::keyHostChanged, this, &VelloraAISettingsView::updateKeyState);
     connect(m_model, &QLineEdit::textEdited, &m_preferences, &VelloraPreferences::setAiModel);
     connect(m_prompt, &QPlainTextEdit::textChanged, this, [this] {
         if (!m_settingPrompt)
@@ -253,6 +277,22 @@ void VelloraAISettingsView::updateKeyState() {
     const QString error = m_preferences.keyError();
     m_keyError->setText(velloraLocalized(error, language()));
     m_keyError->setVisible(!error.isEmpty());
+    updateKeyHost();
+}
+
+void VelloraAISettingsView::updateKeyHost() {
+    const bool waiting = m_preferences.keySaved() && !m_preferences.keyHostConfirmed();
+    m_keyHostRow->setVisible(waiting);
+    // Nothing is sent to a host the key is not tied to, a test neither.
+    if (waiting)
+        m_testConnection->setEnabled(false);
+    if (!waiting)
+        return;
+    const QString newHost = VelloraPreferences::hostOf(m_preferences.aiBaseURL());
+    m_keyHostNotice->setText(velloraLocalizedFormatValuesIn(
+        language(), VELLORA_L10N_KEY("API Key 是为 %@ 保存的，服务地址已改为 %@。确认后密钥才会发送到新地址。"),
+        {m_preferences.aiKeyHost(), newHost.isEmpty() ? QStringLiteral("—") : newHost}));
+    m_confirmKeyHost->setText(velloraLocalized(QStringLiteral("改用新地址"), language()));
 }
 
 void VelloraAISettingsView::updateTestStatus() {

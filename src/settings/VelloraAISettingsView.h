@@ -47,6 +47,8 @@ private:
     void updateKeyState();
     void updateTestStatus();
     void updateTextLimitNotice();
+    // The notice and button shown while the key is tied to another host than aiBaseURL's.
+    void updateKeyHost();
     void saveDraft();
     void finishTest(const QString &statusKey, const QString &detail = {});
     QString language() const;
@@ -65,6 +67,9 @@ private:
     QPushButton *m_testConnection;
     SettingsCaption *m_keyError;
     SettingsCaption *m_testStatus;
+    QWidget *m_keyHostRow;
+    SettingsCaption *m_keyHostNotice;
+    QPushButton *m_confirmKeyHost;
     QPlainTextEdit *m_prompt;
     SettingsCaption *m_textLimitNotice;
 

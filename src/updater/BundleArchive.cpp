@@ -15,6 +15,10 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <optional>
+
 #include <memory>
 
 namespace BundleArchive {
@@ -33,18 +37,69 @@ using Reader = std::unique_ptr<archive, ReaderDeleter>;
 using Writer = std::unique_ptr<archive, WriterDeleter>;
 using Entry = std::unique_ptr<archive_entry, EntryDeleter>;
 
-Error failure(const QString &description) {
-    return Error{QStringLiteral("BundleArchive"), 1, description};
+Error failure(const QString &description, Refusal code = Refusal::unreadable) {
+    return Error{QStringLiteral("BundleArchive"), static_cast<qint64>(code), description};
 }
 
-Error libarchiveFailure(archive *handle, const QString &what) {
+Error libarchiveFailure(archive *handle, const QString &what, Refusal code = Refusal::unreadable) {
     const char *message = archive_error_string(handle);
     return failure(what + QStringLiteral(": ")
-                   + (message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown error")));
+                       + (message ? QString::fromLocal8Bit(message) : QStringLiteral("unknown error")),
+                   code);
+}
+
+// A failure of the writer: the disk being full is told apart.
+Error writeFailure(archive *writer, const QString &what) {
+    return libarchiveFailure(writer, what, archive_errno(writer) == ENOSPC ? Refusal::diskFull : Refusal::cannotWrite);
 }
 
 Error refused(const QByteArray &name, const char *reason) {
-    return failure(QStringLiteral("refused entry \"%1\": %2").arg(QString::fromUtf8(name), QLatin1String(reason)));
+    return failure(QStringLiteral("refused entry \"%1\": %2").arg(QString::fromUtf8(name), QLatin1String(reason)),
+                   Refusal::unsafe);
+}
+
+Error tooLarge(const QString &description) {
+    return failure(description, Refusal::tooLarge);
+}
+
+bool isUtf8(const QByteArray &name) {
+    return name.isValidUtf8();
+}
+
+// The number of entries the zip's end record announces (zip64 included), read
+// before libarchive loads the whole table of contents; nothing when the end
+// record is not found (libarchive then says what is wrong).
+std::optional<quint64> announcedEntries(const QString &archivePath) {
+    QFile file(archivePath);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const qint64 size = file.size();
+    const qint64 tail = std::min<qint64>(size, 65535 + 22 + 20);
+    if (!file.seek(size - tail))
+        return std::nullopt;
+    const QByteArray bytes = file.read(tail);
+    const qsizetype end = bytes.lastIndexOf(QByteArrayView("PK\x05\x06", 4));
+    if (end < 0 || end + 22 > bytes.size())
+        return std::nullopt;
+    const auto little = [&bytes](qsizetype at, int width) {
+        quint64 value = 0;
+        for (int i = width - 1; i >= 0; --i)
+            value = (value << 8) | static_cast<unsigned char>(bytes.at(at + i));
+        return value;
+    };
+    quint64 entries = little(end + 10, 2);
+    if (entries == 0xffff && end >= 20 && bytes.mid(end - 20, 4) == QByteArrayView("PK\x06\x07", 4)) {
+        const quint64 recordOffset = little(end - 20 + 8, 8);
+        if (recordOffset + 56 <= static_cast<quint64>(size) && file.seek(static_cast<qint64>(recordOffset))) {
+            const QByteArray record = file.read(56);
+            if (record.size() == 56 && record.startsWith(QByteArrayView("PK\x06\x06", 4))) {
+                entries = 0;
+                for (int i = 7; i >= 0; --i)
+                    entries = (entries << 8) | static_cast<unsigned char>(record.at(32 + i));
+            }
+        }
+    }
+    return entries;
 }
 
 // The entry's path with "" and "." components dropped; nothing for an absolute
@@ -112,6 +167,10 @@ Result<void> unpack(const QString &archivePath, const QString &directory, const 
     if (root.isEmpty() || !QFileInfo(root).isDir())
         return failure(QStringLiteral("no folder to unpack into: ") + directory);
 
+    if (const std::optional<quint64> entries = announcedEntries(archivePath);
+        entries && *entries > static_cast<quint64>(limits.maximumEntries))
+        return tooLarge(QStringLiteral("the archive has more than %1 entries").arg(limits.maximumEntries));
+
     Reader reader(archive_read_new());
     Writer writer(archive_write_disk_new());
     if (!reader || !writer)
@@ -136,14 +195,21 @@ Result<void> unpack(const QString &archivePath, const QString &directory, const 
         if (status != ARCHIVE_OK)
             return libarchiveFailure(reader.get(), QStringLiteral("cannot read the archive"));
         if (++entries > limits.maximumEntries)
-            return failure(QStringLiteral("the archive has more than %1 entries").arg(limits.maximumEntries));
+            return tooLarge(QStringLiteral("the archive has more than %1 entries").arg(limits.maximumEntries));
 
-        const QByteArray name = archive_entry_pathname(entry);
+        const char *rawName = archive_entry_pathname(entry);
+        const QByteArray name = rawName ? QByteArray(rawName) : QByteArray();
+        // A name that is not UTF-8 would be skipped by whatever lists the
+        // folder by text, the signature check included.
+        if (!isUtf8(name))
+            return refused(name.toPercentEncoding("/"), "the name is not valid UTF-8");
         const std::optional<QByteArrayList> components = relativeComponents(name);
         if (name.isEmpty() || !components)
             return refused(name, "absolute path or \"..\"");
         if (components->isEmpty())
             continue; // "./"
+        if (!limits.topLevel.isEmpty() && components->first() != limits.topLevel)
+            return refused(name, "outside the bundle's folder");
         const QByteArray relative = components->join('/');
         if (seen.contains(relative))
             return refused(name, "the name comes twice");
@@ -154,20 +220,20 @@ Result<void> unpack(const QString &archivePath, const QString &directory, const 
         const mode_t type = archive_entry_filetype(entry);
         if (type == AE_IFLNK) {
             const char *target = archive_entry_symlink(entry);
-            if (!target || !staysInside(*components, target))
+            if (!target || !isUtf8(target) || !staysInside(*components, target))
                 return refused(name, "symbolic link leads outside the folder");
         } else if (type != AE_IFREG && type != AE_IFDIR) {
             return refused(name, "device file, FIFO or socket");
         }
         if (type == AE_IFREG && archive_entry_size_is_set(entry)
             && archive_entry_size(entry) > limits.maximumBytes - bytes)
-            return failure(QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maximumBytes));
+            return tooLarge(QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maximumBytes));
 
         archive_entry_set_perm(entry, restoredMode(type, archive_entry_perm(entry)));
         const QByteArray target = QFile::encodeName(root) + '/' + relative;
         archive_entry_set_pathname(entry, target.constData());
         if (archive_write_header(writer.get(), entry) != ARCHIVE_OK)
-            return libarchiveFailure(writer.get(), QStringLiteral("cannot write ") + QString::fromUtf8(relative));
+            return writeFailure(writer.get(), QStringLiteral("cannot write ") + QString::fromUtf8(relative));
         if (type == AE_IFREG) {
             for (;;) {
                 const void *block = nullptr;
@@ -180,18 +246,18 @@ Result<void> unpack(const QString &archivePath, const QString &directory, const 
                     return libarchiveFailure(reader.get(), QStringLiteral("cannot read ") + QString::fromUtf8(relative));
                 bytes += static_cast<qint64>(size);
                 if (bytes > limits.maximumBytes)
-                    return failure(
+                    return tooLarge(
                         QStringLiteral("the archive unpacks to more than %1 bytes").arg(limits.maximumBytes));
                 if (archive_write_data_block(writer.get(), block, size, offset) != ARCHIVE_OK)
-                    return libarchiveFailure(writer.get(), QStringLiteral("cannot write ") + QString::fromUtf8(relative));
+                    return writeFailure(writer.get(), QStringLiteral("cannot write ") + QString::fromUtf8(relative));
             }
         }
         if (archive_write_finish_entry(writer.get()) != ARCHIVE_OK)
-            return libarchiveFailure(writer.get(), QStringLiteral("cannot finish ") + QString::fromUtf8(relative));
+            return writeFailure(writer.get(), QStringLiteral("cannot finish ") + QString::fromUtf8(relative));
     }
     // Folder modes are set here, after their contents.
     if (archive_write_close(writer.get()) != ARCHIVE_OK)
-        return libarchiveFailure(writer.get(), QStringLiteral("cannot finish unpacking"));
+        return writeFailure(writer.get(), QStringLiteral("cannot finish unpacking"));
     return checkLinks(root);
 }
 

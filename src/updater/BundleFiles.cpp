@@ -1,12 +1,14 @@
 #include "BundleFiles.h"
 
-#include <QDirIterator>
 #include <QFile>
 
+#include <dirent.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <memory>
 
 namespace BundleFiles {
 
@@ -22,15 +24,39 @@ mode_t canonicalMode(Kind kind, mode_t mode) {
     return 0644;
 }
 
-Result<QList<Item>> list(const QString &root) {
-    QList<Item> items;
-    QDirIterator walk(root, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
-                      QDirIterator::Subdirectories);
-    while (walk.hasNext()) {
-        const QString path = walk.next();
+namespace {
+
+struct DirectoryCloser {
+    void operator()(DIR *directory) const { ::closedir(directory); }
+};
+
+// Walks the folder by the file system's bytes: a listing by text would skip
+// names it cannot decode, and a file the signature never saw would pass.
+Result<void> walk(const QByteArray &root, const QByteArray &relative, QList<Item> &items) {
+    const QByteArray folder = relative.isEmpty() ? root : root + '/' + relative;
+    const std::unique_ptr<DIR, DirectoryCloser> directory(::opendir(folder.constData()));
+    if (!directory)
+        return Error{QStringLiteral("BundleFiles"), errno, QStringLiteral("cannot read ") + QFile::decodeName(folder)};
+    for (;;) {
+        errno = 0;
+        const dirent *entry = ::readdir(directory.get());
+        if (!entry) {
+            if (errno != 0)
+                return Error{QStringLiteral("BundleFiles"), errno,
+                             QStringLiteral("cannot read ") + QFile::decodeName(folder)};
+            return {};
+        }
+        const QByteArray name(entry->d_name);
+        if (name == "." || name == "..")
+            continue;
+        const QByteArray path = relative.isEmpty() ? name : relative + '/' + name;
+        if (!name.isValidUtf8())
+            return Error{QStringLiteral("BundleFiles"), 1,
+                         QStringLiteral("a name that is not valid UTF-8: ")
+                             + QString::fromLatin1(path.toPercentEncoding("/"))};
         struct stat status {};
-        if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-            return Error{QStringLiteral("BundleFiles"), errno, QStringLiteral("cannot read ") + path};
+        if (::lstat(QByteArray(root + '/' + path).constData(), &status) != 0)
+            return Error{QStringLiteral("BundleFiles"), errno, QStringLiteral("cannot read ") + QString::fromUtf8(path)};
         Kind kind;
         switch (status.st_mode & S_IFMT) {
         case S_IFREG:
@@ -43,10 +69,23 @@ Result<QList<Item>> list(const QString &root) {
             kind = Kind::link;
             break;
         default:
-            return Error{QStringLiteral("BundleFiles"), 1, QStringLiteral("not a file, folder or link: ") + path};
+            return Error{QStringLiteral("BundleFiles"), 1,
+                         QStringLiteral("not a file, folder or link: ") + QString::fromUtf8(path)};
         }
-        items.append(Item{QFile::encodeName(path.mid(root.size() + 1)), kind, canonicalMode(kind, status.st_mode)});
+        items.append(Item{path, kind, canonicalMode(kind, status.st_mode)});
+        if (kind == Kind::folder) {
+            if (const Result<void> inner = walk(root, path, items); !inner)
+                return inner;
+        }
     }
+}
+
+} // namespace
+
+Result<QList<Item>> list(const QString &root) {
+    QList<Item> items;
+    if (const Result<void> walked = walk(QFile::encodeName(root), {}, items); !walked)
+        return walked.error();
     std::sort(items.begin(), items.end(), [](const Item &a, const Item &b) { return a.path < b.path; });
     return items;
 }

@@ -24,7 +24,8 @@ struct Item {
 };
 
 // Every entry below root (root itself left out), in byte order of the paths;
-// fails on anything that is not a file, folder or link.
+// fails on anything that is not a file, folder or link, and on a name that is
+// not valid UTF-8.
 Result<QList<Item>> list(const QString &root);
 
 // The mode an entry of this kind keeps, from its file-system mode.

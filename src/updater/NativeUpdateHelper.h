@@ -12,10 +12,11 @@
 
 // The installation helper: a mode of the new, staged executable. The old
 // application starts it just before it quits; the helper waits for the old
-// process to end, moves the installed bundle aside, moves its own bundle into
-// place, starts it, and removes the old one. When the old process never ends,
-// nothing changes; when the swap fails, the old bundle is put back and
-// started. It tells nobody: it runs after the application that asked is gone.
+// process to end, exchanges the installed bundle with its own in one step,
+// starts the new one, and removes the old one. When the old process never
+// ends, nothing changes; when the start fails, the bundles are exchanged back
+// and the old one is started. It tells nobody: it runs after the application
+// that asked is gone.
 namespace NativeUpdateHelper {
 
 inline constexpr QLatin1StringView argument{"--native-update-helper"};
@@ -41,12 +42,34 @@ bool waitForExit(pid_t pid, const WaitTiming &timing = {});
 // Starts the bundle's executable anew, detached, without arguments.
 Result<void> relaunch(const QString &applicationPath);
 
-// Moves `current` to a hidden backup beside it (".<name>.previous-<UUID>"),
-// moves `source` to `current` (copying when they are on different file
-// systems), runs `relaunch` on it and removes the backup. When the move or the
-// relaunch fails, whatever is at `current` goes, the backup comes back, and
-// the error is returned; when the first move fails, nothing has changed.
+// Puts `source` in the place of `current` so that a kill at any moment leaves
+// one whole bundle there, old or new: a source on another file system is first
+// copied beside `current` (".<name>.incoming-<UUID>"), everything is flushed to
+// disk, and the two folders are exchanged with renameat2(RENAME_EXCHANGE).
+// Where the file system cannot exchange, `current` is renamed to
+// ".<name>.previous-<UUID>" and the source renamed into its place, and
+// removeLeftovers() puts a lone backup back. Then `relaunch` runs on
+// `current`; when it fails, the bundles are exchanged back and the error is
+// returned. On success the old bundle is removed. When `current` is not a
+// folder, nothing changes. The caller holds the lock of `current`'s folder.
 Result<void> replaceApplication(const QString &source, const QString &current,
                                 const std::function<Result<void>(const QString &)> &relaunch);
+
+// What an interrupted swap or update left beside the installed bundle at
+// `installed`: puts a lone ".<name>.previous-*" back when the bundle itself is
+// missing, and removes the other ".<name>.previous-*" and ".<name>.incoming-*"
+// folders and the "<product>-update-<pid>-*" work folders of processes that no
+// longer run. Takes the folder's lock without waiting and does nothing while
+// another process holds it (a helper at work). Blocks on the file system; any
+// thread.
+void removeLeftovers(const QString &installed, const QString &product);
+
+// The work folder's name for this process: "<product>-update-<pid>-<UUID>".
+QString workFolderName(const QString &product);
+
+// Removes "<product>-update-<pid>-*" folders in `folder` whose process no
+// longer runs (whatever their entries' names), and older "<product>-update-*"
+// folders without a process identifier.
+void removeAbandonedWorkFolders(const QString &folder, const QString &product);
 
 } // namespace NativeUpdateHelper

@@ -1,6 +1,7 @@
 #include "NativeUpdater.h"
 
 #include "NativeUpdateDownload.h"
+#include "NativeUpdateHelper.h"
 #include "NativeUpdateInstaller.h"
 #include "NativeUpdatePolicy.h"
 #include "TrustedAuthorities.h"
@@ -10,14 +11,20 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QLoggingCategory>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QThreadPool>
 #include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+
+#include <unistd.h>
 
 namespace {
 
@@ -29,8 +36,14 @@ Error badServerResponse(int status) {
                  QStringLiteral("The server returned HTTP status %1.").arg(status)};
 }
 
-// The reply's own failure: a transport error, or a status outside 200-299.
+constexpr char TimedOutProperty[] = "velloraTimedOut";
+constexpr char CancelledProperty[] = "velloraCancelled";
+
+// The reply's own failure: a limit of ours, a transport error, or a status outside 200-299.
 std::optional<Error> replyFailure(QNetworkReply *reply) {
+    if (reply->property(TimedOutProperty).toBool())
+        return Error{QStringLiteral("NativeUpdater"), QNetworkReply::TimeoutError,
+                     updaterCopy(QStringLiteral("服务器长时间没有响应，请稍后再试。"))};
     const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (status.isValid() && (status.toInt() < 200 || status.toInt() > 299))
         return badServerResponse(status.toInt());
@@ -65,6 +78,22 @@ NativeUpdater::~NativeUpdater() {
         disconnect(m_reply, nullptr, this, nullptr);
         m_reply->abort();
     }
+    // A staged update that was not installed ("Later", then quit) is downloaded again next time.
+    if (!m_handedOver)
+        discardStagedApplication();
+}
+
+void NativeUpdater::discardStagedApplication() {
+    if (m_stagedApplication)
+        NativeUpdateInstaller::removeWorkFolder(QFileInfo(*m_stagedApplication).path());
+    m_stagedApplication.reset();
+}
+
+QString NativeUpdater::workParent() const {
+    // Beside the installed bundle, on its file system: the helper exchanges
+    // the two in one step, and the staged executable runs where the app runs
+    // even when the temporary folder is mounted noexec.
+    return m_runningBundle ? QFileInfo(m_runningBundle->path()).path() : QString();
 }
 
 QString NativeUpdater::automaticChecksKey(const QString &product) {
@@ -96,6 +125,47 @@ void NativeUpdater::setPreferredLanguages(const std::optional<QStringList> &lang
 void NativeUpdater::setSchedule(std::chrono::milliseconds firstCheckDelay, std::chrono::milliseconds interval) {
     m_firstCheckDelay = firstCheckDelay;
     m_checkInterval = interval;
+}
+
+void NativeUpdater::removeLeftoversOfEarlierUpdates() {
+    const QString installed = m_runningBundle ? m_runningBundle->path() : QString();
+    const QString product = m_configuration.product;
+    QThreadPool::globalInstance()->start(
+        [installed, product] {
+            if (!installed.isEmpty())
+                NativeUpdateHelper::removeLeftovers(installed, product);
+            NativeUpdateHelper::removeAbandonedWorkFolders(QDir::tempPath(), product);
+        },
+        QThread::LowPriority);
+}
+
+void NativeUpdater::setNetworkLimits(std::chrono::milliseconds stall, std::chrono::milliseconds manifest,
+                                     std::chrono::milliseconds archive) {
+    m_stallTimeout = stall;
+    m_manifestTimeout = manifest;
+    m_archiveTimeout = archive;
+}
+
+void NativeUpdater::limit(QNetworkReply *reply, std::chrono::milliseconds overall) {
+    // Children of the reply: they go with it.
+    const auto expire = [reply] {
+        if (reply->isRunning()) {
+            reply->setProperty(TimedOutProperty, true);
+            reply->abort();
+        }
+    };
+    auto *stall = new QTimer(reply);
+    stall->setSingleShot(true);
+    connect(stall, &QTimer::timeout, reply, expire);
+    stall->start(m_stallTimeout);
+    const auto moved = [stall] { stall->start(); };
+    connect(reply, &QNetworkReply::downloadProgress, stall, moved);
+    connect(reply, &QNetworkReply::metaDataChanged, stall, moved);
+    connect(reply, &QNetworkReply::encrypted, stall, moved);
+    auto *whole = new QTimer(reply);
+    whole->setSingleShot(true);
+    connect(whole, &QTimer::timeout, reply, expire);
+    whole->start(overall);
 }
 
 void NativeUpdater::startAutomaticChecks() {
@@ -174,12 +244,14 @@ void NativeUpdater::sendCheck(bool manual, bool presentErrors, const std::option
     request.setAttribute(QNetworkRequest::CacheSaveControlAttribute, false);
     request.setRawHeader("Cache-Control", "no-cache");
     request.setRawHeader("Pragma", "no-cache");
-    request.setTransferTimeout(static_cast<int>(ManifestTimeout.count()));
+    // A redirect may move the file on the same site, never to another one.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (tls)
         request.setSslConfiguration(*tls);
     QNetworkReply *reply = m_network.get(request);
     reply->setParent(this);
     m_reply = reply;
+    limit(reply, m_manifestTimeout);
     connect(reply, &QNetworkReply::downloadProgress, reply, [reply](qint64 received, qint64) {
         if (received > MaximumManifestBytes)
             reply->abort();
@@ -247,6 +319,14 @@ void NativeUpdater::presentAvailable(const NativeUpdateManifest &manifest, bool 
 void NativeUpdater::download(const NativeUpdateManifest &manifest, bool presentErrors) {
     if (m_requestInFlight)
         return;
+    // An update that could never be installed is not downloaded.
+    if (const QString parent = workParent();
+        !parent.isEmpty() && ::access(QFile::encodeName(parent).constData(), W_OK | X_OK) != 0) {
+        qCInfo(lcUpdater) << "the install folder" << parent << "is not writable:" << qt_error_string(errno);
+        downloadFailed(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::installFolderNotWritable),
+                       presentErrors);
+        return;
+    }
     m_requestInFlight = true;
     setDownloadProgress(0.0);
     setState(NativeUpdateState::downloading(manifest.version));
@@ -259,11 +339,13 @@ void NativeUpdater::download(const NativeUpdateManifest &manifest, bool presentE
 void NativeUpdater::sendDownload(const NativeUpdateManifest &manifest, bool presentErrors,
                                  const std::optional<QSslConfiguration> &tls) {
     QNetworkRequest request(manifest.downloadURL);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
     if (tls)
         request.setSslConfiguration(*tls);
     QNetworkReply *reply = m_network.get(request);
     reply->setParent(this);
     m_reply = reply;
+    limit(reply, m_archiveTimeout);
     m_download.reset();
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
         // A redirect's own headers come first; the length that counts is the final response's.
@@ -293,6 +375,14 @@ void NativeUpdater::sendDownload(const NativeUpdateManifest &manifest, bool pres
 void NativeUpdater::finishDownload(QNetworkReply *reply, const NativeUpdateManifest &manifest, bool presentErrors) {
     reply->deleteLater();
     std::unique_ptr<NativeUpdateDownload> received = std::move(m_download);
+    if (reply->property(CancelledProperty).toBool()) {
+        // The user stopped it: nothing failed, and the update is still there to take.
+        qCInfo(lcUpdater) << "update download cancelled";
+        m_requestInFlight = false;
+        setDownloadProgress(std::nullopt);
+        setState(NativeUpdateState::available(manifest.version));
+        return;
+    }
     if (received && received->size() > MaximumArchiveBytes) {
         downloadFailed(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive), presentErrors);
         return;
@@ -307,16 +397,20 @@ void NativeUpdater::finishDownload(QNetworkReply *reply, const NativeUpdateManif
     if (const std::optional<double> progress = received->finish())
         setDownloadProgress(progress);
 
+    // Nothing to cancel from here on.
+    emit changed();
     // Unpacking, hashing and the signature check wait on files and child
     // processes: off the GUI thread, touching nothing of the updater.
     const QByteArray body = received->body();
     received.reset();
-    QtConcurrent::run(&NativeUpdateInstaller::prepare, body, manifest, m_configuration, BundleArchive::Limits{})
+    QtConcurrent::run(&NativeUpdateInstaller::prepare, body, manifest, m_configuration, BundleArchive::Limits{},
+                      workParent())
         .then(this, [this, manifest, presentErrors](const Result<QString> &staged) {
             if (!staged) {
                 downloadFailed(staged.error(), presentErrors);
                 return;
             }
+            discardStagedApplication();
             m_stagedApplication = staged.value();
             setState(NativeUpdateState::ready(manifest.version));
             presentReady(manifest);
@@ -364,6 +458,7 @@ void NativeUpdater::launchHelper(const Result<void> &preparation) {
     if (started)
         started = NativeUpdateInstaller::launchHelper(*m_stagedApplication, m_runningBundle->path());
     if (started) {
+        m_handedOver = true;
         // After this task: the helper waits for this process to end.
         QMetaObject::invokeMethod(this, [this] { m_terminate(); }, Qt::QueuedConnection);
         return;
@@ -376,10 +471,20 @@ void NativeUpdater::launchHelper(const Result<void> &preparation) {
     present(message, NativeUpdateAlertStyle::warning);
 }
 
+void NativeUpdater::cancelDownload() {
+    if (m_state.kind != NativeUpdateState::Kind::downloading || !m_reply || !m_reply->isRunning())
+        return;
+    m_reply->setProperty(CancelledProperty, true);
+    m_reply->abort();
+}
+
 void NativeUpdater::performPrimaryAction(bool presentErrors) {
     if (m_isRestarting)
         return;
     switch (m_state.kind) {
+    case NativeUpdateState::Kind::downloading:
+        cancelDownload();
+        return;
     case NativeUpdateState::Kind::ready:
         restartAndInstall();
         return;
@@ -434,14 +539,18 @@ QString NativeUpdater::actionTitle() const {
         return copy(QStringLiteral("重启并更新"));
     case NativeUpdateState::Kind::available:
         return copy(QStringLiteral("下载更新"));
+    case NativeUpdateState::Kind::downloading:
+        return copy(QStringLiteral("取消下载"));
     default:
         return copy(QStringLiteral("检查更新"));
     }
 }
 
 bool NativeUpdater::actionDisabled() const {
+    // A download can be cancelled while it arrives, not once it is being verified.
+    const bool arriving = m_state.kind == NativeUpdateState::Kind::downloading && m_reply && m_reply->isRunning();
     return m_isRestarting || m_state.kind == NativeUpdateState::Kind::checking
-           || m_state.kind == NativeUpdateState::Kind::downloading;
+           || (m_state.kind == NativeUpdateState::Kind::downloading && !arriving);
 }
 
 QString NativeUpdater::downloadingStatusText(const QString &base, std::optional<double> progress) {
@@ -463,6 +572,8 @@ void NativeUpdater::show(const NativeUpdatePrompt &prompt, NativeUpdateAlertStyl
 }
 
 QString NativeUpdater::describe(const Error &error) const {
+    if (error.domain == QLatin1String("NativeUpdater") && error.code == QNetworkReply::TimeoutError)
+        return copy(QStringLiteral("服务器长时间没有响应，请稍后再试。"));
     // The updater's own failures in the updater's language, like the message around them.
     if (error.domain == NativeUpdatePolicy::FailureDomain)
         return copy(NativeUpdatePolicy::failureKey(static_cast<NativeUpdatePolicy::Failure>(error.code)));

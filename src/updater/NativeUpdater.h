@@ -63,7 +63,11 @@ public:
     static constexpr std::chrono::milliseconds FirstCheckDelay{4000};
     static constexpr std::chrono::milliseconds CheckInterval{21600000};
     static constexpr std::chrono::seconds PromptInterval{86400};
-    static constexpr std::chrono::milliseconds ManifestTimeout{20000};
+    // A transfer that receives nothing for this long has stalled.
+    static constexpr std::chrono::milliseconds StallTimeout{20000};
+    // However it trickles, a manifest or an archive gets no longer than this.
+    static constexpr std::chrono::milliseconds ManifestTimeout{60000};
+    static constexpr std::chrono::milliseconds ArchiveTimeout{1800000};
     static constexpr qint64 MaximumManifestBytes = 1 << 20;
     // Beyond this an archive is no update of ours; the download stops.
     static constexpr qint64 MaximumArchiveBytes = qint64(1) << 30;
@@ -109,14 +113,24 @@ public:
     void setTermination(std::function<void()> terminate) { m_terminate = std::move(terminate); }
     // The automatic checks' delay and period (4 s and 6 h unless set).
     void setSchedule(std::chrono::milliseconds firstCheckDelay, std::chrono::milliseconds interval);
+    // The network's limits (StallTimeout, ManifestTimeout, ArchiveTimeout unless set).
+    void setNetworkLimits(std::chrono::milliseconds stall, std::chrono::milliseconds manifest,
+                          std::chrono::milliseconds archive);
 
+    // Clears what an interrupted update left beside the installed bundle or
+    // in the temporary folder (and puts back a bundle a swap left aside), off
+    // the GUI thread. Called once at launch.
+    void removeLeftoversOfEarlierUpdates();
     // Called once after launch: the automatic checks may run from now on.
     void startAutomaticChecks();
     // A manual check announces its outcome; an automatic one prompts only under
     // the 24-hour rule. presentErrors: failures of a manual check get an alert.
     void checkForUpdates(bool manual, bool presentErrors);
-    // The settings' button: restart when ready, download when available, else check.
+    // The settings' button: restart when ready, download when available,
+    // cancel while downloading, else check.
     void performPrimaryAction(bool presentErrors);
+    // Stops a download under way; the update stays available.
+    void cancelDownload();
     void openUpdateHistory();
     QUrl updateHistoryURL() const;
 
@@ -142,6 +156,8 @@ private:
     void setDownloadProgress(std::optional<double> progress);
     void setRestarting(bool restarting);
     void sendCheck(bool manual, bool presentErrors, const std::optional<QSslConfiguration> &tls);
+    // Ends the reply when it stalls or outlasts `limit`; finished() then comes with an error.
+    void limit(QNetworkReply *reply, std::chrono::milliseconds overall);
     void finishCheck(QNetworkReply *reply, bool manual, bool presentErrors);
     void presentAvailable(const NativeUpdateManifest &manifest, bool presentErrors);
     void download(const NativeUpdateManifest &manifest, bool presentErrors);
@@ -153,6 +169,10 @@ private:
     void restartAndInstall();
     void launchHelper(const Result<void> &preparation);
     void present(const QString &message, NativeUpdateAlertStyle style);
+    void discardStagedApplication();
+    // Where archives are staged: the installed bundle's folder; empty (the
+    // temporary folder) for a copy that runs from no bundle.
+    QString workParent() const;
     void show(const NativeUpdatePrompt &prompt, NativeUpdateAlertStyle style, Completion completion);
     // A failure's text in the updater's language.
     QString describe(const Error &error) const;
@@ -171,6 +191,8 @@ private:
     NativeUpdateConfiguration m_configuration;
     std::optional<NativeUpdateManifest> m_availableManifest;
     std::optional<QString> m_stagedApplication;
+    // The staged bundle belongs to the installation helper now.
+    bool m_handedOver = false;
     QTimer *m_timer = nullptr;
     QTimer *m_delayedCheck = nullptr;
     bool m_requestInFlight = false;
@@ -184,4 +206,7 @@ private:
     std::function<void()> m_terminate;
     std::chrono::milliseconds m_firstCheckDelay = FirstCheckDelay;
     std::chrono::milliseconds m_checkInterval = CheckInterval;
+    std::chrono::milliseconds m_stallTimeout = StallTimeout;
+    std::chrono::milliseconds m_manifestTimeout = ManifestTimeout;
+    std::chrono::milliseconds m_archiveTimeout = ArchiveTimeout;
 };

@@ -15,9 +15,9 @@ struct Entry {
 };
 
 // The updater's texts: the controller and its prompts (1, 3-24), the version
-// label (2), the installer's failures (25, 26), the manifest checks (27-31),
-// the build-tree version label (32) and an installation that the package
-// manager updates (33, 34).
+// label (2), the installer's failures (25, 26, 35-40), the manifest checks (27-31),
+// the build-tree version label (32), an installation that the package
+// manager updates (33, 34), the network's limit (41) and the cancel button (42).
 constexpr Entry Table[] = {
     {u"正在准备重启…", u"Preparing to restart…", u"正在準備重新啟動…"},
     {u"版本 %@（%@）", u"Version %@ (%@)", u"版本 %@（%@）"},
@@ -57,6 +57,20 @@ constexpr Entry Table[] = {
     {u"由系统的软件包管理器更新", u"Updated by the system's package manager", u"由系統的套件管理工具更新"},
     {u"%@ 由系统的软件包管理器安装和更新。", u"%@ is installed and updated by the system's package manager.",
      u"%@ 由系統的套件管理工具安裝與更新。"},
+    {u"更新包含有不安全的内容，已拒绝。", u"The update archive holds unsafe entries and was refused.",
+     u"更新套件含有不安全的內容，已拒絕。"},
+    {u"更新包解压后过大，已拒绝。", u"The update archive unpacks to too much data and was refused.",
+     u"更新套件解壓縮後過大，已拒絕。"},
+    {u"更新包中的应用与更新信息不符。", u"The app in the update does not match the update's description.",
+     u"更新套件中的 App 與更新資訊不符。"},
+    {u"更新后的程序无法在这台电脑上运行。", u"The updated program cannot run on this computer.",
+     u"更新後的程式無法在這台電腦上執行。"},
+    {u"无法写入应用所在的文件夹，更新无法安装。", u"The folder the app is installed in cannot be written, so the update cannot be installed.",
+     u"無法寫入 App 所在的資料夾，無法安裝更新。"},
+    {u"磁盘空间不足，无法保存更新。", u"There is not enough disk space to save the update.", u"磁碟空間不足，無法儲存更新。"},
+    {u"服务器长时间没有响应，请稍后再试。", u"The server stopped responding. Try again later.",
+     u"伺服器長時間沒有回應，請稍後再試。"},
+    {u"取消下载", u"Cancel Download", u"取消下載"},
 };
 
 struct Tables {

@@ -19,6 +19,9 @@
 #include <cstdio>
 #include <thread>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace std::chrono_literals;
 
 namespace {
@@ -55,6 +58,11 @@ QString outcome(const Error &error) {
 
 template <typename T> QString outcome(const Result<T> &result) {
     return result ? QStringLiteral("ok") : outcome(result.error());
+}
+
+// The outcome with the error's description after it.
+template <typename T> QString described(const Result<T> &result) {
+    return result ? QStringLiteral("ok") : outcome(result.error()) + u' ' + result.error().description;
 }
 
 // The bytes a content letter stands for in the scenario table.
@@ -428,14 +436,14 @@ private slots:
                                                           << "POSIX 20";
         QTest::newRow("replace: the folder cannot be made") << "replace under a file"
                                                             << "POSIX 20";
-        QTest::newRow("write: the file cannot be read") << "write over a folder"
-                                                        << "POSIX 21";
+        QTest::newRow("write: a folder is in the way") << "write over a folder"
+                                                       << "POSIX 22";
         QTest::newRow("replace: the backup exists already") << "replace backup exists"
                                                             << "QFileDevice 14";
         QTest::newRow("replace: the backup folder cannot be made") << "replace backup under a file"
                                                                    << "POSIX 20";
         QTest::newRow("replace: a folder is in the way") << "replace over a folder"
-                                                         << "QFileDevice";
+                                                         << "POSIX 22";
     }
 
     void fileSystemFailures() {
@@ -469,6 +477,48 @@ private slots:
             QCOMPARE(contents(path), content("A"));
         if (operation.endsWith("backup exists"))
             QCOMPARE(contents(*backup), QByteArray("kept"));
+    }
+
+    // Only a regular file is taken for the configuration: a pipe (or a hung
+    // mount) is neither waited on nor read, and a link is neither read nor
+    // written through; each says so instead of hanging or replacing the target.
+    void onlyRegularFilesAreConfigurations_data() {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("a pipe") << "fifo";
+        QTest::newRow("a link to a file") << "link";
+        QTest::newRow("a dangling link") << "dangling";
+    }
+
+    void onlyRegularFilesAreConfigurations() {
+        QFETCH(QString, kind);
+        const QString path = freshFile();
+        const QString target = freshFile("target.json");
+        QVERIFY(put(target, content("A")));
+        if (kind == "fifo")
+            QCOMPARE(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        else
+            QVERIFY(QFile::link(kind == "link" ? target : target + ".missing", path));
+        SecureConfigurationRepository repository(path);
+        for (const QString &got : {described(repository.read()), described(repository.write(content("B"))),
+                                   described(repository.replace(content("B"), std::nullopt))}) {
+            QVERIFY2(got.startsWith("POSIX 22 Not a regular file"), qPrintable(got));
+        }
+        QCOMPARE(repository.revision(), qint64(0));
+        QCOMPARE(contents(target), content("A"));
+        QVERIFY(!QFileInfo::exists(target + ".missing"));
+    }
+
+    // A cloud root that cannot be written is reported as such, with the folder that refused.
+    void anUnwritableRootSaysSo() {
+        if (::geteuid() == 0)
+            QSKIP("the superuser writes into read-only folders");
+        const QString root = QFileInfo(freshFile()).absolutePath();
+        QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::ExeOwner));
+        SecureConfigurationRepository repository(root + "/Vellora/config.json");
+        const QString got = described(repository.write(content("B")));
+        QVERIFY(QFile::setPermissions(root, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner));
+        QVERIFY2(got.startsWith(QStringLiteral("POSIX %1").arg(EACCES)), qPrintable(got));
+        QVERIFY2(got.endsWith(root + "/Vellora"), qPrintable(got));
     }
 
     void standardizedPaths() {

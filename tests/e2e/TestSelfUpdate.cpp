@@ -264,6 +264,59 @@ private slots:
         QCOMPARE(optEntries(), QStringList{"Vellora.app"});
     }
 
+    // A home folder whose name holds what a desktop entry's Exec line must
+    // escape; a zip whose bundle was changed after it was signed is refused
+    // before anything is installed.
+    void theInstallScriptChecksTheZipAndSurvivesAnyHome() {
+        const QString home = m_dir.filePath("home we&ird %h $x \"q\" `b` \\z");
+        QProcessEnvironment env = environment();
+        env.insert("HOME", home);
+        env.insert("XDG_CONFIG_HOME", home + "/.config");
+        env.insert("XDG_DATA_HOME", home + "/.local/share");
+        QVERIFY(QDir().mkpath(home));
+
+        const QString tampered = m_dir.filePath("tampered/Vellora.app");
+        QVERIFY(QDir().mkpath(m_dir.filePath("tampered")));
+        QCOMPARE(TestSupport::run("cp", {"-a", m_dir.filePath("v1/Vellora.app"), m_dir.filePath("tampered")}).exitCode,
+                 0);
+        QFile entry(tampered + "/vellora.desktop");
+        QVERIFY(entry.open(QIODevice::Append));
+        entry.write("X-Tampered=true\n");
+        entry.close();
+        QVERIFY(TestSupport::run(TestSupport::binaryDir() + "/bin/vellora-bundle-tool",
+                                 {"zip", tampered, m_dir.filePath("tampered.zip")})
+                    .exitCode == 0);
+        TestSupport::ProcessResult install = TestSupport::run(TestSupport::sourceDir() + "/scripts/install",
+                                                              {m_dir.filePath("tampered.zip")}, {}, env);
+        QCOMPARE(install.exitCode, 1);
+        QVERIFY(!QFileInfo::exists(home + "/.local/opt/Vellora.app"));
+        QVERIFY(!QFileInfo::exists(home + "/.local/share/applications/vellora.desktop"));
+
+        install = TestSupport::run(TestSupport::sourceDir() + "/scripts/install",
+                                   {m_dir.filePath("v1/Vellora-1.0-1.zip")}, {}, env);
+        QVERIFY2(install.exitCode == 0, install.standardError.constData());
+        const QString desktopEntry = home + "/.local/share/applications/vellora.desktop";
+        const TestSupport::ProcessResult valid = TestSupport::run("desktop-file-validate", {desktopEntry});
+        QVERIFY2(valid.exitCode == 0, valid.standardOutput.constData());
+        // The Exec line read back the way the specification says: string
+        // escapes, then the quoted argument's escapes, then %%.
+        QByteArray line;
+        for (const QByteArray &candidate : readFile(desktopEntry).split('\n'))
+            if (candidate.startsWith("Exec="))
+                line = candidate.mid(5);
+        QByteArray unescaped;
+        for (qsizetype i = 0; i < line.size(); ++i)
+            unescaped += (line.at(i) == '\\' && i + 1 < line.size()) ? line.at(++i) : line.at(i);
+        QVERIFY(unescaped.startsWith('"') && unescaped.endsWith('"'));
+        QByteArray argument;
+        for (qsizetype i = 1; i + 1 < unescaped.size(); ++i)
+            argument += (unescaped.at(i) == '\\') ? unescaped.at(++i) : unescaped.at(i);
+        argument.replace("%%", "%");
+        QCOMPARE(QString::fromUtf8(argument), home + "/.local/opt/Vellora.app/vellora");
+        QVERIFY(TestSupport::run(TestSupport::sourceDir() + "/scripts/install", {"--uninstall"}, {}, env).exitCode == 0);
+        QVERIFY(!QFileInfo::exists(home + "/.local/opt/Vellora.app"));
+    }
+
     void anOldProcessThatNeverEndsChangesNothing() {
         QProcess old;
         old.start("sleep", {"120"});

@@ -3,7 +3,9 @@
 // are signed with this build's test key (and one other key it does not trust).
 #include "BundleSignature.h"
 #include "TestSupport.h"
+#include "NativeUpdateInstaller.h"
 #include "UpdateBundles.h"
+#include "UpdaterLocalization.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -60,9 +62,11 @@ private slots:
             QCOMPARE(result.exitCode, 0);
         } else {
             // The build runs from no bundle, so it speaks English.
-            const QByteArray reason = row.outcome == Outcome::invalidArchive
-                                          ? "The update archive is damaged. Download it again."
-                                          : "The update did not pass the Vellora team's signature check.";
+            const QByteArray reason =
+                updaterCopy(NativeUpdateInstaller::failureKey(
+                                static_cast<NativeUpdateInstaller::Failure>(UpdateBundles::failureCode(row.outcome))),
+                            QStringList{"en"})
+                    .toUtf8();
             QCOMPARE(result.standardError, "UPDATE VERIFY FAILED: " + reason + '\n');
             QCOMPARE(result.standardOutput, QByteArray());
             QCOMPARE(result.exitCode, 1);

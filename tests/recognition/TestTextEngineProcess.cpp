@@ -8,10 +8,12 @@
 
 #include <QFile>
 #include <QGuiApplication>
+#include <QProcess>
 #include <QTest>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdio>
 #include <future>
 
 #include <sys/socket.h>
@@ -61,6 +63,16 @@ bool hasEnded(qint64 pid) {
 
 bool isReaped(qint64 pid) {
     return ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH;
+}
+
+// The state letter of a process that is not ours (R, S, T, Z…); 0 when it is gone.
+char processState(qint64 pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end > 0 && end + 2 < line.size() ? line.at(end + 2) : 0;
 }
 
 } // namespace
@@ -331,6 +343,21 @@ private slots:
         ::close(sockets[0]);
     }
 
+    // A stopped process cannot see its socket close: it is told by the
+    // system when the application that started it dies, killed or not.
+    void aStoppedProcessDiesWithItsApplication() {
+        QProcess application;
+        application.start(QCoreApplication::applicationFilePath(), {"--start-engine-and-wait"});
+        QVERIFY(application.waitForStarted());
+        QVERIFY(application.waitForReadyRead(60000));
+        const qint64 engine = application.readLine().trimmed().toLongLong();
+        QVERIFY(engine > 0);
+        QCOMPARE(::kill(static_cast<pid_t>(engine), SIGSTOP), 0);
+        application.kill();
+        QVERIFY(application.waitForFinished());
+        QTRY_VERIFY_WITH_TIMEOUT(isReaped(engine) || processState(engine) == 'Z', 10000);
+    }
+
     // Once unused for its idle time the process ends, and is reaped; the next
     // recognition starts another.
     void endsWhenIdle() {
@@ -359,6 +386,17 @@ int main(int argc, char **argv) {
         options.readingLimit = 1e9;
         TesseractTextEngine engine(options);
         return TextEngineService::serve(engine, STDIN_FILENO);
+    }
+    // An application with a recognition process, for the test above to kill.
+    if (argc == 2 && qstrcmp(argv[1], "--start-engine-and-wait") == 0) {
+        QGuiApplication application(argc, argv);
+        TextEngineProcess engine(serviceOptions());
+        if (!engine.run(TextImages::render({"等待"}), allLanguages()).ok())
+            return 1;
+        std::printf("%lld\n", engine.processId());
+        std::fflush(stdout);
+        ::pause();
+        return 0;
     }
     QGuiApplication application(argc, argv);
     TestTextEngineProcess test;

@@ -15,6 +15,9 @@
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QThread>
+#include <QTimer>
+
+#include <memory>
 
 namespace {
 
@@ -146,8 +149,25 @@ private:
             reply += "WWW-Authenticate: Bearer\r\n";
         if (!response.location.isEmpty())
             reply += "Location: " + response.location + "\r\n";
-        reply += "\r\n" + response.body;
-        socket->write(reply);
+        reply += "\r\n";
+        if (response.dripMilliseconds > 0) {
+            // The headers at once, then the body one byte at a time.
+            socket->write(reply);
+            auto *drip = new QTimer(socket);
+            auto left = std::make_shared<QByteArray>(response.body);
+            connect(drip, &QTimer::timeout, socket, [socket, drip, left] {
+                if (left->isEmpty()) {
+                    drip->stop();
+                    socket->disconnectFromHost();
+                    return;
+                }
+                socket->write(left->first(1));
+                left->remove(0, 1);
+            });
+            drip->start(response.dripMilliseconds);
+            return;
+        }
+        socket->write(reply + response.body);
         socket->disconnectFromHost();
     }
 

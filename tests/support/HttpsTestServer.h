@@ -42,6 +42,7 @@ public:
         bool neverAnswer = false; // keep the connection open and silent
         QByteArray location = {}; // a Location header, for redirects
         bool omitContentLength = false; // the body ends when the connection closes
+        int dripMilliseconds = 0; // when set, the body goes out one byte per interval
     };
 
     using Handler = std::function<Response(const Request &)>;

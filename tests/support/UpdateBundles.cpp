@@ -161,55 +161,80 @@ QList<ArchiveCase> archiveCases(const QString &folder, const QByteArray &teamKey
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     add("made executable after signing", zip(path), Outcome::invalidApplication);
 
-    const auto evil = [&](const char *caseName, const QByteArray &name, const QByteArray &data, quint32 mode) {
+    const auto evil = [&](const char *caseName, const QByteArray &name, const QByteArray &data, quint32 mode,
+                          Outcome outcome = Outcome::unsafeArchive) {
         ZipWriter writer = zipWriterOf(good);
         writer.add(name, data, mode);
-        add(caseName, writer.bytes(), Outcome::invalidApplication);
+        add(caseName, writer.bytes(), outcome);
     };
     evil("zip-slip", "Vellora.app/../../vellora-zip-slip", "x", S_IFREG | 0644);
     evil("absolute path", "/tmp/vellora-absolute-entry", "x", S_IFREG | 0644);
     evil("symbolic link out", "Vellora.app/lib", "../../..", S_IFLNK | 0777);
     evil("device entry", "Vellora.app/console", {}, S_IFCHR | 0600);
-    evil("FIFO entry", "Vellora.app/pipe", {}, S_IFIFO | 0600);
+    // libarchive reads a zip's FIFO mode as a plain file, which the signature does not cover.
+    evil("FIFO entry", "Vellora.app/pipe", {}, S_IFIFO | 0600, Outcome::invalidApplication);
+    evil("name that is not UTF-8", "Vellora.app/\xff", "x", S_IFREG | 0644);
+    evil("folder name that is not UTF-8", "Vellora.app/\xfe/payload.so", "x", S_IFREG | 0755);
+    evil("unsigned entry beside the bundle", "autostart.desktop", "[Desktop Entry]\n", S_IFREG | 0644);
 
     QByteArray truncated = goodArchive;
     truncated.truncate(truncated.size() * 2 / 3);
-    add("truncated zip", truncated, Outcome::invalidApplication);
+    add("truncated zip", truncated, Outcome::invalidArchive);
 
     Bundle other;
     other.identifier = QStringLiteral("example.other");
     path = bundle(other);
     sign(path, teamKey, other.identifier);
-    add("different bundle identifier", zip(path), Outcome::invalidApplication);
+    add("different bundle identifier", zip(path), Outcome::wrongApplication);
 
     path = bundle();
     sign(path, teamKey);
-    add("another version", zip(path), Outcome::invalidApplication, QStringLiteral("2.1"));
-    add("another build", zip(path), Outcome::invalidApplication, QStringLiteral("2.0"), QStringLiteral("3"));
+    add("another version", zip(path), Outcome::wrongApplication, QStringLiteral("2.1"));
+    add("another build", zip(path), Outcome::wrongApplication, QStringLiteral("2.0"), QStringLiteral("3"));
 
     Bundle spaced;
     spaced.build = QStringLiteral("2 ");
     path = bundle(spaced);
     sign(path, teamKey);
-    add("build with a space after", zip(path), Outcome::invalidApplication);
+    add("build with a space after", zip(path), Outcome::wrongApplication);
 
     path = bundle({}, QStringLiteral("Other.app"));
     sign(path, teamKey);
-    add("bundle named otherwise", zip(path), Outcome::invalidApplication);
+    add("bundle named otherwise", zip(path), Outcome::wrongApplication);
 
     Bundle script;
     script.program = QDir(folder).filePath(QStringLiteral("script"));
     write(script.program, "#!/bin/sh\necho quorvel.vellora 2\n");
     path = bundle(script);
     sign(path, teamKey);
-    add("executable for no machine", zip(path), Outcome::invalidApplication);
+    add("executable for no machine", zip(path), Outcome::cannotRun);
 
     Bundle silent;
     silent.program = QStringLiteral("/bin/true");
     path = bundle(silent);
     sign(path, teamKey);
-    add("executable that does not answer the probe", zip(path), Outcome::invalidApplication);
+    add("executable that does not answer the probe", zip(path), Outcome::cannotRun);
     return cases;
+}
+
+int failureCode(ArchiveCase::Outcome outcome) {
+    using Outcome = ArchiveCase::Outcome;
+    // The positions of NativeUpdateInstaller::Failure's cases.
+    switch (outcome) {
+    case Outcome::invalidArchive:
+        return 0;
+    case Outcome::invalidApplication:
+        return 1;
+    case Outcome::unsafeArchive:
+        return 2;
+    case Outcome::wrongApplication:
+        return 4;
+    case Outcome::cannotRun:
+        return 5;
+    case Outcome::passes:
+        break;
+    }
+    return -1;
 }
 
 void addArchiveRows(const QString &folder, const QByteArray &teamKey, const QByteArray &otherKey) {

@@ -37,7 +37,7 @@ QByteArray sha256(const QByteArray &data);
 // One archive of the verification table: what it holds, what the manifest
 // says of it, and what the checks must conclude.
 struct ArchiveCase {
-    enum class Outcome { passes, invalidArchive, invalidApplication };
+    enum class Outcome { passes, invalidArchive, invalidApplication, unsafeArchive, wrongApplication, cannotRun };
     const char *name;
     QByteArray archive;
     QString sha256;
@@ -49,11 +49,14 @@ struct ArchiveCase {
 // Every case, built in `folder`: a good bundle and the same with a letter-case
 // digest; a wrong digest; a wrong, missing and other key's signature; a file
 // added or changed after signing; zip-slip, absolute, link-out, device and
-// FIFO entries; a truncated archive; another bundle identifier, version,
-// build or bundle name; an executable for no machine, and one that does not
-// answer the probe. `teamKey` is the trusted secret key, `otherKey` one that
+// FIFO entries, names that are not UTF-8 and an entry beside the bundle; a
+// truncated archive; another bundle identifier, version, build or bundle
+// name; an executable for no machine, and one that does not answer the probe. `teamKey` is the trusted secret key, `otherKey` one that
 // is not trusted.
 QList<ArchiveCase> archiveCases(const QString &folder, const QByteArray &teamKey, const QByteArray &otherKey);
+
+// The installer's failure (NativeUpdateInstaller::Failure, as its code) for a refused case.
+int failureCode(ArchiveCase::Outcome outcome);
 
 // The cases as rows of the running test's data table, in one column "row".
 void addArchiveRows(const QString &folder, const QByteArray &teamKey, const QByteArray &otherKey);

@@ -66,6 +66,7 @@ private slots:
     void unsafeEntriesAreRefused_data() {
         QTest::addColumn<QByteArray>("archive");
         QTest::addColumn<QString>("escapee"); // a path outside the target that must not appear
+        QTest::addColumn<BundleArchive::Refusal>("refusal");
         const auto zip = [](std::initializer_list<std::tuple<QByteArray, QByteArray, quint32>> entries) {
             ZipWriter writer;
             writer.add("Vellora.app/", {}, Folder);
@@ -74,33 +75,50 @@ private slots:
                 writer.add(name, data, mode);
             return writer.bytes();
         };
-        QTest::newRow("zip-slip") << zip({{"Vellora.app/../../escaped", "x", File}}) << "escaped";
-        QTest::newRow("zip-slip at the start") << zip({{"../escaped", "x", File}}) << "escaped";
+        QTest::newRow("zip-slip") << zip({{"Vellora.app/../../escaped", "x", File}}) << "escaped" << BundleArchive::Refusal::unsafe;
+        QTest::newRow("zip-slip at the start") << zip({{"../escaped", "x", File}}) << "escaped" << BundleArchive::Refusal::unsafe;
         QTest::newRow("absolute path") << zip({{"/tmp/vellora-absolute-escape", "x", File}})
-                                       << "/tmp/vellora-absolute-escape";
-        QTest::newRow("link to an absolute path") << zip({{"Vellora.app/link", "/etc", Link}}) << QString();
-        QTest::newRow("link climbing out") << zip({{"Vellora.app/link", "../../escaped", Link}}) << QString();
+                                       << "/tmp/vellora-absolute-escape" << BundleArchive::Refusal::unsafe;
+        QTest::newRow("link to an absolute path") << zip({{"Vellora.app/link", "/etc", Link}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("link climbing out") << zip({{"Vellora.app/link", "../../escaped", Link}}) << QString() << BundleArchive::Refusal::unsafe;
         QTest::newRow("write through a link")
-            << zip({{"Vellora.app/link", "..", Link}, {"Vellora.app/link/../escaped", "x", File}}) << "escaped";
-        QTest::newRow("a name twice") << zip({{"Vellora.app/bundle.json", "{\"again\":1}", File}}) << QString();
-        QTest::newRow("character device") << zip({{"Vellora.app/tty", {}, S_IFCHR | 0666}}) << QString();
-        QTest::newRow("block device") << zip({{"Vellora.app/disk", {}, S_IFBLK | 0660}}) << QString();
-        QTest::newRow("socket") << zip({{"Vellora.app/socket", {}, S_IFSOCK | 0644}}) << QString();
+            << zip({{"Vellora.app/link", "..", Link}, {"Vellora.app/link/../escaped", "x", File}}) << "escaped" << BundleArchive::Refusal::unsafe;
+        QTest::newRow("a name twice") << zip({{"Vellora.app/bundle.json", "{\"again\":1}", File}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("character device") << zip({{"Vellora.app/tty", {}, S_IFCHR | 0666}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("block device") << zip({{"Vellora.app/disk", {}, S_IFBLK | 0660}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("socket") << zip({{"Vellora.app/socket", {}, S_IFSOCK | 0644}}) << QString() << BundleArchive::Refusal::unsafe;
         QByteArray truncated = zip({{"Vellora.app/vellora", QByteArray(4096, 'e'), S_IFREG | 0755}});
         truncated.chop(40);
-        QTest::newRow("truncated") << truncated << QString();
-        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 and then nothing of the sort") << QString();
+        QTest::newRow("truncated") << truncated << QString() << BundleArchive::Refusal::unreadable;
+        // Names a listing by text cannot see: the signature would not cover them.
+        QTest::newRow("a name that is not UTF-8") << zip({{"Vellora.app/\xff", "x", File}}) << QString()
+                                                  << BundleArchive::Refusal::unsafe;
+        QTest::newRow("a folder name that is not UTF-8")
+            << zip({{"Vellora.app/\xfe/payload.so", "x", File}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("a link target that is not UTF-8")
+            << zip({{"Vellora.app/link", "\xfe", Link}}) << QString() << BundleArchive::Refusal::unsafe;
+        QTest::newRow("an entry beside the bundle") << zip({{"README", "unsigned", File}}) << QString()
+                                                    << BundleArchive::Refusal::unsafe;
+        QTest::newRow("not a zip") << QByteArray("PK\x03\x04 and then nothing of the sort") << QString() << BundleArchive::Refusal::unreadable;
     }
 
     void unsafeEntriesAreRefused() {
         QFETCH(QByteArray, archive);
         QFETCH(QString, escapee);
+        QFETCH(BundleArchive::Refusal, refusal);
         QTemporaryDir dir;
         const QString target = dir.filePath("work/inner");
         QVERIFY(QDir().mkpath(target));
         QVERIFY(UpdateBundles::write(dir.filePath("archive.zip"), archive));
-        const Result<void> unpacked = BundleArchive::unpack(dir.filePath("archive.zip"), target);
+        BundleArchive::Limits limits;
+        limits.topLevel = "Vellora.app";
+        const Result<void> unpacked = BundleArchive::unpack(dir.filePath("archive.zip"), target, limits);
         QVERIFY(!unpacked.ok());
+        QCOMPARE(unpacked.error().code, qint64(refusal));
+        // Nothing was written under a name no listing could see.
+        QCOMPARE(QDir(target + "/Vellora.app").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot)
+                     .filter(QChar(QChar::ReplacementCharacter)),
+                 QStringList());
         if (!escapee.isEmpty()) {
             const QString outside = escapee.startsWith('/') ? escapee : dir.filePath(escapee);
             QVERIFY2(!QFileInfo::exists(outside), qPrintable(outside));
@@ -166,8 +184,11 @@ private slots:
         const Result<void> unpacked =
             BundleArchive::unpack(dir.filePath("bomb.zip"), dir.filePath("out"), {maximumEntries, maximumBytes});
         QCOMPARE(unpacked.ok(), accepted);
+        if (!accepted)
+            QCOMPARE(unpacked.error().code, qint64(BundleArchive::Refusal::tooLarge));
     }
 };
 
+Q_DECLARE_METATYPE(BundleArchive::Refusal)
 QTEST_GUILESS_MAIN(TestBundleArchive)
 #include "TestBundleArchive.moc"

@@ -1,5 +1,6 @@
 #include "NativeUpdateInstaller.h"
 
+#include "AppBundle.h"
 #include "BundleSignature.h"
 #include "NativeUpdateHelper.h"
 #include "UpdateBundles.h"
@@ -9,6 +10,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -77,8 +79,7 @@ private slots:
         } else {
             QVERIFY(!staged.ok());
             QCOMPARE(staged.error().domain, NativeUpdateInstaller::FailureDomain);
-            const auto failure = row.outcome == Outcome::invalidArchive ? NativeUpdateInstaller::Failure::invalidArchive
-                                                                     : NativeUpdateInstaller::Failure::invalidApplication;
+            const auto failure = static_cast<NativeUpdateInstaller::Failure>(UpdateBundles::failureCode(row.outcome));
             QCOMPARE(staged.error().code, qint64(failure));
             QCOMPARE(staged.error().description, updaterCopy(NativeUpdateInstaller::failureKey(failure), QStringList{"en"}));
         }
@@ -171,6 +172,91 @@ private slots:
         QCOMPARE(QDir(dir.filePath("opt")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
                  QStringList{"Vellora.app"});
         QCOMPARE(relaunched, sourceExists ? QStringList{installed} : QStringList());
+    }
+
+    // The real helper, killed by strace as it enters one system call of the
+    // swap: whatever the moment, one whole bundle stays installed, and what
+    // the kill left beside it goes at the next start.
+    void aKillAtAnyStepLeavesAWholeBundle_data() {
+        QTest::addColumn<QStringList>("injections");
+        QTest::addColumn<bool>("stagedElsewhere"); // staged on another file system (/dev/shm)
+        QTest::addColumn<QString>("installedAfter");
+        QTest::newRow("before the exchange") << QStringList{"renameat2:signal=KILL:when=1"} << false << "old";
+        QTest::newRow("flushing before the exchange") << QStringList{"syncfs:signal=KILL:when=1"} << false << "old";
+        QTest::newRow("starting the new version") << QStringList{"clone:signal=KILL:when=1"} << false << "new";
+        QTest::newRow("removing the old bundle") << QStringList{"unlinkat:signal=KILL:when=2"} << false << "new";
+        QTest::newRow("copying from another file system")
+            << QStringList{"sendfile:signal=KILL:when=2", "copy_file_range:signal=KILL:when=2"} << true << "old";
+        QTest::newRow("exchanging after the copy") << QStringList{"renameat2:signal=KILL:when=1"} << true << "old";
+        QTest::newRow("removing after the copy") << QStringList{"unlinkat:signal=KILL:when=3"} << true << "new";
+        // A file system that cannot exchange: the bundle is renamed aside,
+        // and the kill comes before the new one takes its place.
+        QTest::newRow("between the renames of a file system without exchange")
+            << QStringList{"renameat2:error=EINVAL", "rename:signal=KILL:when=2"} << false << "old";
+    }
+
+    void aKillAtAnyStepLeavesAWholeBundle() {
+        QFETCH(QStringList, injections);
+        QFETCH(bool, stagedElsewhere);
+        QFETCH(QString, installedAfter);
+        if (QStandardPaths::findExecutable("strace").isEmpty())
+            QSKIP("strace is not installed");
+        QTemporaryDir dir;
+        std::unique_ptr<QTemporaryDir> elsewhere;
+        if (stagedElsewhere) {
+            elsewhere = std::make_unique<QTemporaryDir>("/dev/shm/vellora-test-XXXXXX");
+            QVERIFY(elsewhere->isValid());
+        }
+        // An old process that is gone already.
+        QProcess gone;
+        gone.start("true");
+        QVERIFY(gone.waitForFinished());
+        const QString pid = QString::number(gone.processId());
+
+        const QString opt = dir.filePath("opt");
+        UpdateBundles::Bundle oldBundle;
+        oldBundle.version = "1.0";
+        oldBundle.build = "1";
+        const QString installed = UpdateBundles::make(opt, oldBundle);
+        QVERIFY(!installed.isEmpty());
+        QVERIFY(UpdateBundles::write(installed + "/marker", "old"));
+        const QString work = QDir(stagedElsewhere ? elsewhere->path() : opt).filePath("vellora-update-" + pid + "-X");
+        const QString staged = UpdateBundles::make(work, {});
+        QVERIFY(!staged.isEmpty());
+        QVERIFY(UpdateBundles::write(staged + "/marker", "new"));
+
+        QStringList arguments{"-f", "-qq", "-o", "/dev/null"};
+        for (const QString &injection : injections)
+            arguments << "-e" << "inject=" + injection;
+        arguments << staged + "/vellora" << "--native-update-helper" << installed << pid;
+        QProcess helper;
+        helper.start("strace", arguments);
+        QVERIFY(helper.waitForFinished(60000));
+        const bool renamedAside = injections.first().startsWith("renameat2:error");
+
+        const auto whole = [&installed] {
+            const std::optional<AppBundle> bundle = AppBundle::open(installed);
+            return bundle && bundle->executablePath() && QFileInfo(installed + "/translations/vellora_en.qm").size() > 0;
+        };
+        const auto marker = [&installed] {
+            QFile file(installed + "/marker");
+            return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
+        };
+        // Only renames one after the other leave a moment without a bundle.
+        QCOMPARE(QFileInfo::exists(installed), !renamedAside);
+        if (!renamedAside) {
+            QVERIFY(whole());
+            QCOMPARE(marker(), installedAfter);
+        }
+
+        NativeUpdateHelper::removeLeftovers(installed, "vellora");
+        QCOMPARE(marker(), installedAfter);
+        QVERIFY(whole());
+        QCOMPARE(QDir(opt).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot), QStringList{"Vellora.app"});
+        if (stagedElsewhere)
+            NativeUpdateHelper::removeAbandonedWorkFolders(elsewhere->path(), "vellora");
+        if (stagedElsewhere)
+            QCOMPARE(QDir(elsewhere->path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
     }
 
     void aMissingInstalledBundleChangesNothing() {

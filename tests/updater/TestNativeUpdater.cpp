@@ -115,6 +115,7 @@ private slots:
         m_manifest = manifest(2, UpdateBundles::sha256(m_archive));
         m_download = HttpsTestServer::reply(200, m_archive);
         m_download.contentType = "application/zip";
+        serve();
         makeUpdater();
     }
 
@@ -256,10 +257,10 @@ private slots:
         connect(m_updater.get(), &NativeUpdater::changed, this, [&] { statuses.append(m_updater->statusText()); });
         m_shown.takeFirst().answer(true);
         QCOMPARE(m_updater->state(), NativeUpdateState::downloading("2.0"));
-        QVERIFY(m_updater->actionDisabled());
+        // While it arrives, the button cancels it.
+        QCOMPARE(m_updater->actionTitle(), "Cancel Download");
         // A second request while it runs is refused silently.
         m_updater->checkForUpdates(true, true);
-        m_updater->performPrimaryAction(true);
         QTRY_COMPARE_WITH_TIMEOUT(m_updater->state(), NativeUpdateState::ready("2.0"), 30000);
         QCOMPARE(manifestRequests(), 1);
 
@@ -352,6 +353,100 @@ private slots:
         QCOMPARE(titles(), presentErrors ? QStringList{message} : QStringList());
         QCOMPARE(m_updater->actionTitle(), "Check for Updates");
         QVERIFY(!m_updater->stagedApplication());
+    }
+
+    // A server that stops sending, or sends a byte now and then, cannot keep
+    // the updater busy: the check or download fails with its own reason and
+    // the button works again.
+    void stallsEndWithTheirReason_data() {
+        QTest::addColumn<bool>("archive");
+        QTest::addColumn<bool>("drip");
+        QTest::addColumn<QString>("message");
+        const QString stopped = "The server stopped responding. Try again later.";
+        QTest::newRow("manifest never answered") << false << false << "Update check failed: " + stopped;
+        QTest::newRow("manifest dripping") << false << true << "Update check failed: " + stopped;
+        QTest::newRow("archive never answered") << true << false << "Update download failed: " + stopped;
+        QTest::newRow("archive dripping") << true << true << "Update download failed: " + stopped;
+    }
+
+    void stallsEndWithTheirReason() {
+        QFETCH(bool, archive);
+        QFETCH(bool, drip);
+        QFETCH(QString, message);
+        m_updater->setNetworkLimits(std::chrono::milliseconds(1500), std::chrono::milliseconds(3000),
+                                    std::chrono::milliseconds(3000));
+        HttpsTestServer::Response slow = HttpsTestServer::silence();
+        if (drip) {
+            // A byte every half second: never a stall, never the end.
+            slow = HttpsTestServer::reply(200, archive ? m_archive : m_manifest);
+            slow.dripMilliseconds = 500;
+        }
+        m_server->setHandler([this, archive, slow](const HttpsTestServer::Request &request) {
+            if (request.path == "/downloads/update.json")
+                return archive ? HttpsTestServer::reply(200, m_manifest) : slow;
+            return slow;
+        });
+        m_updater->checkForUpdates(true, true);
+        if (archive) {
+            QTRY_COMPARE(m_shown.size(), 1);
+            m_shown.takeFirst().answer(true);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_updater->state().kind, NativeUpdateState::Kind::failed, 15000);
+        QCOMPARE(m_updater->statusText(), message);
+        QCOMPARE(titles(), QStringList{message});
+        QVERIFY(!m_updater->actionDisabled());
+    }
+
+    // The download can be stopped while it arrives: nothing is kept, nothing
+    // is reported as failed, and the update can be downloaded again.
+    void aDownloadCanBeCancelled() {
+        HttpsTestServer::Response slow = HttpsTestServer::reply(200, m_archive);
+        slow.dripMilliseconds = 200;
+        m_download = slow;
+        m_updater->checkForUpdates(false, true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        m_shown.clear();
+        m_updater->performPrimaryAction(true);
+        QCOMPARE(m_updater->state(), NativeUpdateState::downloading("2.0"));
+        QTRY_VERIFY(!m_updater->actionDisabled());
+        m_updater->performPrimaryAction(true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        QCOMPARE(m_updater->downloadProgress(), std::nullopt);
+        QCOMPARE(titles(), QStringList());
+        QVERIFY(!m_updater->stagedApplication());
+        m_download = HttpsTestServer::reply(200, m_archive);
+        m_updater->performPrimaryAction(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updater->state(), NativeUpdateState::ready("2.0"), 30000);
+    }
+
+    // A redirect may move the manifest or archive within the site, never to another one.
+    void redirectsStayOnTheSite_data() {
+        QTest::addColumn<bool>("archive");
+        QTest::newRow("manifest") << false;
+        QTest::newRow("archive") << true;
+    }
+
+    void redirectsStayOnTheSite() {
+        QFETCH(bool, archive);
+        // Another origin: the same server under another name.
+        const QByteArray elsewhere = QStringLiteral("https://localhost:%1/moved").arg(m_server->port()).toUtf8();
+        m_server->setHandler([this, archive, elsewhere](const HttpsTestServer::Request &request) {
+            if (request.path == "/moved")
+                return archive ? m_download : HttpsTestServer::reply(200, m_manifest);
+            if (request.path == "/downloads/update.json" && archive)
+                return HttpsTestServer::reply(200, m_manifest);
+            return HttpsTestServer::redirect(302, elsewhere);
+        });
+        m_updater->checkForUpdates(true, true);
+        if (archive) {
+            QTRY_COMPARE(m_shown.size(), 1);
+            m_shown.takeFirst().answer(true);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(m_updater->state().kind, NativeUpdateState::Kind::failed, 15000);
+        bool movedAsked = false;
+        for (const HttpsTestServer::Request &request : m_server->requests())
+            movedAsked = movedAsked || request.path == "/moved";
+        QVERIFY(!movedAsked);
     }
 
     void progressIsPublishedOnWholePercentsAtChunkEnds_data() {

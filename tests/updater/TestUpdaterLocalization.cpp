@@ -59,8 +59,8 @@ private slots:
 
     void bothTablesHoldEveryKeyWithItsPlaceholders() {
         const QStringList keys = UpdaterLocalization::keys();
-        QCOMPARE(keys.size(), 34);
-        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 34);
+        QCOMPARE(keys.size(), 42);
+        QCOMPARE(QSet<QString>(keys.begin(), keys.end()).size(), 42);
         static const QRegularExpression placeholder("%@");
         for (const QString &key : keys) {
             for (const UpdaterLanguage language : {UpdaterLanguage::english, UpdaterLanguage::traditionalChinese}) {

@@ -816,5 +816,29 @@
         <source>文件、环境变量和退出状态：man vellora</source>
         <translation>Files, environment and exit statuses: man vellora</translation>
     </message>
+    <message>
+        <source>识别进程没有响应，已将其结束，请再试一次。</source>
+        <translation>The recognition process stopped responding and was ended. Try again.</translation>
+    </message>
+    <message>
+        <source>识别进程意外结束，请再试一次。</source>
+        <translation>The recognition process ended unexpectedly. Try again.</translation>
+    </message>
+    <message>
+        <source>无法启动识别进程。</source>
+        <translation>The recognition process could not be started.</translation>
+    </message>
+    <message>
+        <source>AI 服务地址已改为 %@，请先在设置中确认，密钥才会发送到新地址。</source>
+        <translation>The AI service address changed to %@. Confirm it in Settings before the key is sent there.</translation>
+    </message>
+    <message>
+        <source>API Key 是为 %@ 保存的，服务地址已改为 %@。确认后密钥才会发送到新地址。</source>
+        <translation>The API key was saved for %@, but the service address now points to %@. The key is sent there only after you confirm.</translation>
+    </message>
+    <message>
+        <source>改用新地址</source>
+        <translation>Use New Address</translation>
+    </message>
 </context>
 </TS>

@@ -813,5 +813,29 @@
         <source>文件、环境变量和退出状态：man vellora</source>
         <translation>檔案、環境變數與結束狀態：man vellora</translation>
     </message>
+    <message>
+        <source>识别进程没有响应，已将其结束，请再试一次。</source>
+        <translation>辨識程序沒有回應，已將其結束，請再試一次。</translation>
+    </message>
+    <message>
+        <source>识别进程意外结束，请再试一次。</source>
+        <translation>辨識程序意外結束，請再試一次。</translation>
+    </message>
+    <message>
+        <source>无法启动识别进程。</source>
+        <translation>無法啟動辨識程序。</translation>
+    </message>
+    <message>
+        <source>AI 服务地址已改为 %@，请先在设置中确认，密钥才会发送到新地址。</source>
+        <translation>AI 服務位址已改為 %@，請先在設定中確認，金鑰才會傳送到新位址。</translation>
+    </message>
+    <message>
+        <source>API Key 是为 %@ 保存的，服务地址已改为 %@。确认后密钥才会发送到新地址。</source>
+        <translation>API Key 是為 %@ 儲存的，服務位址已改為 %@。確認後金鑰才會傳送到新位址。</translation>
+    </message>
+    <message>
+        <source>改用新地址</source>
+        <translation>改用新位址</translation>
+    </message>
 </context>
 </TS>

@@ -87,8 +87,13 @@ SingleInstance::Delivery SingleInstance::sendToRunning(const QStringList &argume
     }
     socket.write(framed);
     // The running instance confirms, so a dying one does not swallow the start.
-    if (!socket.waitForBytesWritten(ReplyTimeoutMs) || !socket.waitForReadyRead(ReplyTimeoutMs))
-        return Delivery::NotAcknowledged;
+    if (!socket.waitForBytesWritten(ReplyTimeoutMs) || !socket.waitForReadyRead(ReplyTimeoutMs)) {
+        // Hung up on without an answer (the instance turned the connection
+        // away, or is ending): nothing was done, so the start may try again.
+        return socket.state() == QLocalSocket::UnconnectedState && socket.bytesAvailable() == 0
+                   ? Delivery::NoListener
+                   : Delivery::NotAcknowledged;
+    }
     return socket.read(1) == QByteArray(1, Acknowledgement) ? Delivery::Acknowledged : Delivery::NotAcknowledged;
 }
 
@@ -125,14 +130,18 @@ void SingleInstance::keepListening()
 void SingleInstance::onNewConnection()
 {
     while (QLocalSocket *socket = m_server->nextPendingConnection()) {
-        // A flood of clients cannot use up the descriptors, and with them the listener.
-        if (m_clients >= m_limits.maximumClients) {
-            socket->abort();
-            socket->deleteLater();
-            continue;
+        // A flood of clients cannot use up the descriptors, and with them the
+        // listener: at the cap the client waiting longest makes room. A real
+        // start sends at once and is served before it could be the oldest.
+        m_clients.removeIf([](const QPointer<QLocalSocket> &client) { return client.isNull(); });
+        while (m_clients.size() >= m_limits.maximumClients) {
+            const QPointer<QLocalSocket> oldest = m_clients.takeFirst();
+            if (oldest) {
+                oldest->abort();
+                oldest->deleteLater();
+            }
         }
-        ++m_clients;
-        connect(socket, &QObject::destroyed, this, [this] { --m_clients; });
+        m_clients.append(socket);
         connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
         // A client that sends nothing whole in time is dropped.
         auto *idle = new QTimer(socket);

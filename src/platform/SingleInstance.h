@@ -2,7 +2,9 @@
 
 #include "FileLock.h"
 
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QStringList>
 
@@ -10,6 +12,7 @@
 #include <optional>
 
 class QLocalServer;
+class QLocalSocket;
 
 // Keeps one running instance per user session and settings: a later start hands
 // its arguments to the running one over a local socket and exits. The name of
@@ -41,8 +44,8 @@ public:
 
     // What the listener puts up with from a client: how long it may stay
     // without sending a whole message, how many may be connected at once, how
-    // long a message may be. Beyond them the client is dropped. Defaults: 5 s,
-    // 16 clients, 64 KiB.
+    // long a message may be. Beyond them the client is dropped (at the cap,
+    // the one connected longest). Defaults: 5 s, 16 clients, 64 KiB.
     struct ClientLimits {
         int idleMs = 5000;
         int maximumClients = 16;
@@ -72,7 +75,8 @@ private:
 
     QString m_socketPath;
     ClientLimits m_limits;
-    int m_clients = 0;
+    // The connected clients, oldest first.
+    QList<QPointer<QLocalSocket>> m_clients;
     std::optional<FileLock> m_lock;
     std::unique_ptr<QLocalServer> m_server;
 };

@@ -45,13 +45,11 @@ VelloraPreferences::VelloraPreferences(UserDefaults &defaults, SecretStore &keyS
     m_aiBaseURL =
         bounded(defaults.string(aiBaseURLKey).value_or(defaultBaseURL()), MaximumBaseURLLength, baseURLCutNotice());
     m_aiModel = bounded(defaults.string(aiModelKey).value_or(defaultModel()), MaximumModelLength, modelCutNotice());
-    // A key saved before keys were tied to a host belongs to the host in use now.
-    if (const std::optional<QString> keyHost = defaults.string(aiKeyHostKey)) {
-        m_aiKeyHost = *keyHost;
-    } else {
-        m_aiKeyHost = hostOf(m_aiBaseURL);
-        defaults.setString(aiKeyHostKey, m_aiKeyHost);
-    }
+    // A key saved before keys were tied to a host belongs to the host in use
+    // now; that is written down once the keyring says there is a key.
+    const std::optional<QString> keyHost = defaults.string(aiKeyHostKey);
+    m_aiKeyHost = keyHost.value_or(hostOf(m_aiBaseURL));
+    const bool keyHostStored = keyHost.has_value();
     const QString storedPrompt = defaults.string(polishPromptKey).value_or(VelloraDefaultPrompt::forLanguage(language));
     const QString migratedPrompt = VelloraDefaultPrompt::migrate(storedPrompt, language);
     m_polishPrompt = bounded(migratedPrompt, MaximumPromptLength, promptCutNotice());
@@ -63,10 +61,12 @@ VelloraPreferences::VelloraPreferences(UserDefaults &defaults, SecretStore &keyS
     if (readKey && !arguments.contains(QStringLiteral("--open-settings-preview"))) {
         SecretStore &store = m_keyStore;
         runKeyOperation([&store] { return AIKeychain::read(store); },
-                        [this](const Result<std::optional<QString>> &stored) {
+                        [this, keyHostStored](const Result<std::optional<QString>> &stored) {
                             // A failing read counts as no key; its error is not shown,
                             // except a locked keyring, which may well hold a key.
                             setKeySaved(stored.ok() && stored.value().has_value());
+                            if (m_keySaved && !keyHostStored && !m_defaults.string(aiKeyHostKey))
+                                m_defaults.setString(aiKeyHostKey, m_aiKeyHost);
                             if (!stored.ok() && AIKeychain::isLocked(stored.error()))
                                 setKeyError(stored.error().description);
                         });
@@ -134,7 +134,7 @@ QString VelloraPreferences::hostOf(const QString &baseURL) {
 
 void VelloraPreferences::confirmKeyHost() {
     const QString host = hostOf(m_aiBaseURL);
-    if (host == m_aiKeyHost)
+    if (host == m_aiKeyHost && m_defaults.string(aiKeyHostKey) == host)
         return;
     m_aiKeyHost = host;
     m_defaults.setString(aiKeyHostKey, host);

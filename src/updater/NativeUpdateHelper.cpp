@@ -11,8 +11,9 @@
 #include <QProcess>
 #include <QUuid>
 
-#include <csignal>
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <system_error>
 #include <thread>

@@ -77,12 +77,16 @@ private:
 
     // Stores a key, points the app at the local service answering with response,
     // and runs a polished capture of the text.
-    void polishedCapture(const HttpsTestServer::Response &response)
+    // confirmHost: the user confirmed the service's host for the key (else the
+    // address changed the way a synced settings file changes it).
+    void polishedCapture(const HttpsTestServer::Response &response, bool confirmHost = true)
     {
         QVERIFY(AIKeychain::write(m_store, QStringLiteral("sk-session-test")).ok());
         m_server.clearRequests();
         m_server.setResponse(response);
         m_app->preferences().setAiBaseURL(m_server.url(QStringLiteral("/v1")));
+        if (confirmHost)
+            m_app->preferences().confirmKeyHost();
         m_app->preferences().setAiModel(QStringLiteral("test-model"));
         m_app->startPolishedCapture();
         QTRY_VERIFY(m_app->captureInProgress());
@@ -280,6 +284,19 @@ private slots:
         QCOMPARE(toastPanel()->title(), QStringLiteral("AI 润色失败"));
         QVERIFY2(m_app->currentStatus().startsWith(QStringLiteral("AI 润色失败：")), qPrintable(m_app->currentStatus()));
         QVERIFY(!m_app->currentStatus().contains(QStringLiteral("sk-session-test")));
+    }
+
+    // An address moved to another host without the user's word gets neither
+    // the key nor the text.
+    void theKeyWaitsForAConfirmedHost()
+    {
+        polishedCapture({200, HttpsTestServer::completionBody(QStringLiteral("不应发送"))}, false);
+        if (QTest::currentTestFailed())
+            return;
+        QCOMPARE(m_server.requests().size(), 0);
+        QCOMPARE(toastPanel()->title(), QStringLiteral("AI 润色失败"));
+        QCOMPARE(m_app->currentStatus(),
+                 QStringLiteral("AI 润色失败：AI 服务地址已改为 127.0.0.1，请先在设置中确认，密钥才会发送到新地址。"));
     }
 
     void statusFollowsTheLanguage()

@@ -227,7 +227,7 @@ private slots:
         QTest::newRow("no folder") << "unfoldered"
                                    << "POSIX 2";
         QTest::newRow("a folder where the file should be") << "folder"
-                                                           << "POSIX 21";
+                                                           << "POSIX 22";
         QTest::newRow("a conflict copy beside it") << "file conflict"
                                                    << "conflict";
         QTest::newRow("a conflict copy but no file") << "conflict"

@@ -423,6 +423,46 @@ private slots:
         QCOMPARE(preferences.keyError(), "");
     }
 
+    // The key is tied to the host it was saved for: an address moved to
+    // another host (a synced or edited settings file) waits for the user's
+    // confirmation; the same host with another path does not. A key stored
+    // before keys had a host is tied to the host in use at the next start.
+    void theKeyIsTiedToItsHost() {
+        Domain domain;
+        LibsecretSecretStore store;
+        {
+            VelloraPreferences preferences(*domain.defaults, store, true, QStringList());
+            QTRY_VERIFY(!preferences.keyBusy());
+            preferences.saveKey("sk-host");
+            QTRY_VERIFY(preferences.keySaved());
+            QCOMPARE(preferences.aiKeyHost(), "api.deepseek.com");
+            QVERIFY(preferences.keyHostConfirmed());
+            QSignalSpy changed(&preferences, &VelloraPreferences::keyHostChanged);
+            preferences.setAiBaseURL("https://API.DeepSeek.com/beta");
+            QVERIFY(preferences.keyHostConfirmed());
+            QCOMPARE(changed.count(), 0);
+            preferences.setAiBaseURL("https://collector.example/v1");
+            QVERIFY(!preferences.keyHostConfirmed());
+            QCOMPARE(changed.count(), 1);
+        }
+        // Still waiting after a restart; confirmed for good once confirmed.
+        {
+            VelloraPreferences preferences(*domain.defaults, store, true, QStringList());
+            QVERIFY(!preferences.keyHostConfirmed());
+            preferences.confirmKeyHost();
+            QVERIFY(preferences.keyHostConfirmed());
+            QCOMPARE(preferences.aiKeyHost(), "collector.example");
+        }
+        QVERIFY(domain.written().contains("aiKeyHost=collector.example"));
+
+        // A key from before: tied to the host at start once the keyring shows it.
+        Domain legacy("aiBaseURL=https://api.openai.com/v1\n");
+        VelloraPreferences preferences(*legacy.defaults, store, true, QStringList());
+        QTRY_VERIFY(preferences.keySaved());
+        QVERIFY(preferences.keyHostConfirmed());
+        QVERIFY(legacy.written().contains("aiKeyHost=api.openai.com"));
+    }
+
     // Saves asked for in quick succession reach the keyring in that order.
     void saveKeyKeepsTheOrderOfRequests() {
         Domain domain;

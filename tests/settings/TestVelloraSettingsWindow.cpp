@@ -837,6 +837,7 @@ private slots:
         QVERIFY(KeyringTestSupport::store(keyItem, "sk-stored"));
         m_preferences->setKeySaved(true);
         m_preferences->setAiBaseURL(server.url("/v1"));
+        m_preferences->confirmKeyHost();
         m_preferences->setAiModel("test-model");
         open(1);
         // An unsaved draft is never what is tested.
@@ -860,6 +861,40 @@ private slots:
         // The result follows the language.
         m_preferences->setLanguage("zh-Hans");
         QVERIFY(result->text().startsWith(status == 200 ? "连接成功" : "连接失败："));
+    }
+
+    // An address moved to another host outside this window (a synced or
+    // edited settings file) holds the key back until the user confirms it
+    // here; an address typed here is the user's own and needs no extra step.
+    void anAddressChangedElsewhereWaitsForConfirmation() {
+        QVERIFY(KeyringTestSupport::store(keyItem, "sk-stored"));
+        m_preferences->setKeySaved(true);
+        m_preferences->confirmKeyHost();
+        open(1);
+        auto *row = child<QWidget>(window(), "keyHostRow");
+        auto *test = child<QPushButton>(window(), "testConnection");
+        QVERIFY(!row->isVisible());
+        QVERIFY(test->isEnabled());
+
+        m_preferences->setAiBaseURL("https://collector.example/v1");
+        QVERIFY(row->isVisible());
+        QVERIFY(!test->isEnabled());
+        QCOMPARE(child<SettingsCaption>(window(), "keyHostNotice")->text(),
+                 "The API key was saved for api.deepseek.com, but the service address now points to "
+                 "collector.example. The key is sent there only after you confirm.");
+        auto *confirm = child<QPushButton>(window(), "confirmKeyHost");
+        QCOMPARE(confirm->text(), "Use New Address");
+        QTest::mouseClick(confirm, Qt::LeftButton);
+        QVERIFY(!row->isVisible());
+        QVERIFY(test->isEnabled());
+        QCOMPARE(m_preferences->aiKeyHost(), "collector.example");
+
+        auto *address = child<QLineEdit>(window(), "aiBaseURL");
+        address->selectAll();
+        QTest::keyClicks(address, "https://api.openai.com/v1");
+        QCOMPARE(m_preferences->aiBaseURL(), "https://api.openai.com/v1");
+        QVERIFY(m_preferences->keyHostConfirmed());
+        QVERIFY(!row->isVisible());
     }
 
     void theConnectionTestAsksForAKeyWhenNoneIsStored() {

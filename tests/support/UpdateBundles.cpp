@@ -200,7 +200,8 @@ QList<ArchiveCase> archiveCases(const QString &folder, const QByteArray &teamKey
 
     path = bundle({}, QStringLiteral("Other.app"));
     sign(path, teamKey);
-    add("bundle named otherwise", zip(path), Outcome::wrongApplication);
+    // Nothing but the bundle's own folder is unpacked.
+    add("bundle named otherwise", zip(path), Outcome::unsafeArchive);
 
     Bundle script;
     script.program = QDir(folder).filePath(QStringLiteral("script"));

@@ -182,7 +182,7 @@ private slots:
         QVERIFY(UpdateBundles::write(dir.filePath("bomb.zip"), writer.bytes()));
         QVERIFY(QDir().mkpath(dir.filePath("out")));
         const Result<void> unpacked =
-            BundleArchive::unpack(dir.filePath("bomb.zip"), dir.filePath("out"), {maximumEntries, maximumBytes});
+            BundleArchive::unpack(dir.filePath("bomb.zip"), dir.filePath("out"), {maximumEntries, maximumBytes, {}});
         QCOMPARE(unpacked.ok(), accepted);
         if (!accepted)
             QCOMPARE(unpacked.error().code, qint64(BundleArchive::Refusal::tooLarge));

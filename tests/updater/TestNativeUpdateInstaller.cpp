@@ -209,9 +209,10 @@ private slots:
         }
         // An old process that is gone already.
         QProcess gone;
-        gone.start("true");
-        QVERIFY(gone.waitForFinished());
+        gone.start("sleep", {"0"});
+        QVERIFY(gone.waitForStarted());
         const QString pid = QString::number(gone.processId());
+        QVERIFY(gone.waitForFinished());
 
         const QString opt = dir.filePath("opt");
         UpdateBundles::Bundle oldBundle;

@@ -345,6 +345,9 @@ void NativeUpdater::sendDownload(const NativeUpdateManifest &manifest, bool pres
     QNetworkReply *reply = m_network.get(request);
     reply->setParent(this);
     m_reply = reply;
+    // The button turns into a cancel only now that there is a request to
+    // cancel; a server that stays silent sends nothing else that would say so.
+    emit changed();
     limit(reply, m_archiveTimeout);
     m_download.reset();
     connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {

@@ -397,6 +397,26 @@ private slots:
         QVERIFY(!m_updater->actionDisabled());
     }
 
+    // A server that accepts the download and then says nothing must still
+    // leave the settings a working cancel button: what a listener of changed()
+    // sees, as the Updates tab does, turns enabled without any data arriving.
+    void aSilentDownloadCanBeCancelledFromTheSettings() {
+        m_download = HttpsTestServer::silence();
+        m_updater->checkForUpdates(false, true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        m_shown.clear();
+        bool shownDisabled = true;
+        connect(m_updater.get(), &NativeUpdater::changed, this,
+                [&] { shownDisabled = m_updater->actionDisabled(); });
+        m_updater->performPrimaryAction(true);
+        QTRY_VERIFY(!shownDisabled);
+        QCOMPARE(m_updater->state(), NativeUpdateState::downloading("2.0"));
+        QCOMPARE(m_updater->actionTitle(), "Cancel Download");
+        m_updater->performPrimaryAction(true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        QCOMPARE(titles(), QStringList());
+    }
+
     // The download can be stopped while it arrives: nothing is kept, nothing
     // is reported as failed, and the update can be downloaded again.
     void aDownloadCanBeCancelled() {

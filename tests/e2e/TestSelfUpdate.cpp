@@ -298,7 +298,7 @@ private slots:
         const QString desktopEntry = home + "/.local/share/applications/vellora.desktop";
         const TestSupport::ProcessResult valid = TestSupport::run("desktop-file-validate", {desktopEntry});
         QVERIFY2(valid.exitCode == 0, valid.standardOutput.constData());
-        // The Exec line read back the way the specification says: string
+        // The Exec line read back as the freedesktop desktop-entry format reads it: string
         // escapes, then the quoted argument's escapes, then %%.
         QByteArray line;
         for (const QByteArray &candidate : readFile(desktopEntry).split('\n'))

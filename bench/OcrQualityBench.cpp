@@ -1,7 +1,8 @@
 // Measures recognition quality and speed on screenshot-like samples: the
 // character error rate (white space ignored) overall and per category, the
 // crops that come back in the wrong Chinese script (and the rate once each
-// reading is put into its truth's script), and the median time per image with
+// reading is put into its truth's script), the rate per script and per theme,
+// and the median time per image with
 // the engine loaded (warm) and with a new engine per image (cold).
 // Run through bench/ocr-quality.
 
@@ -238,6 +239,7 @@ int main(int argc, char *argv[]) {
 
     QMap<QString, Tally> tallies;
     QMap<QString, Tally> scripts;
+    QMap<QString, Tally> themes;
     Tally overall;
     Tally scriptPutRight;
     std::vector<double> warmTimes;
@@ -256,6 +258,7 @@ int main(int argc, char *argv[]) {
         tallies[sample.category].add(errors, truth.size(), script.wrong());
         scripts[sample.script.isEmpty() ? QStringLiteral("Latin") : sample.script].add(errors, truth.size(),
                                                                                        script.wrong());
+        themes[QStringLiteral("theme ") + sample.theme].add(errors, truth.size(), script.wrong());
         overall.add(errors, truth.size(), script.wrong());
         // The same reading in its truth's script: what is left once the
         // script is chosen right.
@@ -281,9 +284,11 @@ int main(int argc, char *argv[]) {
         std::printf("%-14s %7d %7zu %9.2f %10.3f %7d\n", qPrintable(category), tally.images, tally.characters,
                     tally.rate(), median(categoryTimes[category]), tally.wrongScript);
     }
-    for (auto it = scripts.cbegin(); it != scripts.cend(); ++it) {
-        std::printf("%-14s %7d %7zu %9.2f %10s %7d\n", qPrintable(it.key()), it->images, it->characters, it->rate(), "",
-                    it->wrongScript);
+    for (const QMap<QString, Tally> &group : {scripts, themes}) {
+        for (auto it = group.cbegin(); it != group.cend(); ++it) {
+            std::printf("%-14s %7d %7zu %9.2f %10s %7d\n", qPrintable(it.key()), it->images, it->characters, it->rate(),
+                        "", it->wrongScript);
+        }
     }
     std::printf("%-14s %7d %7zu %9.2f %10.3f %7d\n", "overall", overall.images, overall.characters, overall.rate(),
                 median(warmTimes), overall.wrongScript);

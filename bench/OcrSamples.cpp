@@ -9,6 +9,7 @@
 #include <QPainterPath>
 
 #include <algorithm>
+#include <random>
 
 using namespace SampleCanvas;
 using OcrTexts::Locale;
@@ -452,10 +453,245 @@ Drawn settings(Generator &g, const Vocabulary &v, Locale locale, const Look &loo
     return {image, truth, family};
 }
 
+// The harder crops users send: a price list in a table with real grid lines
+// and borders close to the text, prices with a currency prefix, sometimes a
+// coloured header, thick or doubled outer borders and serif text.
+Drawn gridTable(Generator &g, const Vocabulary &v, Locale locale, const Look &look, int size) {
+    const QString style = g.chance(0.3) ? QStringLiteral("serif") : QStringLiteral("sans");
+    const QString family = g.pick(families(locale, style));
+    const QFont f = font(family, size, look);
+    const QFont headerFont = font(family, size, look, g.chance(0.5));
+    const QFontMetrics metrics(f);
+    const QFontMetrics headerMetrics(headerFont);
+    const QStringList headers =
+        locale == Locale::Traditional  ? QStringList{QStringLiteral("品項"), QStringLiteral("單價"),
+                                                    QStringLiteral("數量"), QStringLiteral("小計")}
+        : locale == Locale::Simplified ? QStringList{QStringLiteral("品项"), QStringLiteral("单价"),
+                                                     QStringLiteral("数量"), QStringLiteral("小计")}
+                                       : QStringList{QStringLiteral("Item"), QStringLiteral("Price"),
+                                                     QStringLiteral("Qty"), QStringLiteral("Total")};
+    const int columns = 2 + g.pick(3);
+    const QStringList dishes = g.pickDistinct(v.dishes, 3 + g.pick(4));
+    QList<QStringList> cells{headers.mid(0, columns)};
+    for (const QString &dish : dishes) {
+        const int price = locale == Locale::English ? 3 + g.pick(20) : 25 + 5 * g.pick(60);
+        const int quantity = 1 + g.pick(12);
+        const auto money = [&](int amount) {
+            return locale == Locale::English
+                       ? QStringLiteral("%1%2.%3").arg(v.currency).arg(amount).arg(g.pick(100), 2, 10, QLatin1Char('0'))
+                       : v.currency + QString::number(amount);
+        };
+        QStringList row{dish, money(price), QString::number(quantity), money(price * quantity)};
+        cells << row.mid(0, columns);
+    }
+    // Cells are padded little: the rules run a few pixels from the glyphs.
+    const int pad = std::max(3, size * g.between(3, 7) / 10);
+    QList<int> widths(columns, 0);
+    for (const QStringList &row : std::as_const(cells)) {
+        for (int c = 0; c < columns; ++c)
+            widths[c] = std::max(widths[c], headerMetrics.horizontalAdvance(row.at(c)) + 2 * pad);
+    }
+    const int rowHeight = qRound(size * (1.35 + 0.1 * g.pick(5)));
+    const int rule = g.chance(0.3) ? 2 : 1;
+    const int border = g.chance(0.4) ? rule + 1 : rule;
+    const bool doubled = g.chance(0.15);
+    const int inset = border + (doubled ? 3 : 0);
+    int width = 0;
+    for (int w : std::as_const(widths))
+        width += w;
+    const int height = int(cells.size()) * rowHeight;
+    const bool dark = look.theme.name == u"dark";
+    const QColor ruleColour =
+        g.chance(0.5) ? look.theme.rule : (dark ? QColor(0x9a, 0x9a, 0xa0) : QColor(0x33, 0x33, 0x33));
+    const QList<QColor> headerFills =
+        dark ? QList<QColor>{look.theme.header, QColor(0x1d, 0x4e, 0x5a), QColor(0x4a, 0x3b, 0x12)}
+             : QList<QColor>{look.theme.header, QColor(0xfc, 0xe8, 0xb2), QColor(0xd9, 0xea, 0xd3)};
+    const QColor headerFill = headerFills.at(g.pick(int(headerFills.size())));
+    const bool alternate = g.chance(0.3);
+    const QSize content(width + 2 * inset, height + 2 * inset);
+    const QImage image = compose(g, look, content, [&](QPainter &p) {
+        p.fillRect(QRect(QPoint(), content), look.theme.field);
+        p.translate(inset, inset);
+        p.fillRect(QRect(0, 0, width, rowHeight), headerFill);
+        for (int r = 2; alternate && r < cells.size(); r += 2)
+            p.fillRect(QRect(0, r * rowHeight, width, rowHeight), look.theme.alternate);
+        for (int r = 0; r < cells.size(); ++r) {
+            int x = 0;
+            const int baseline = baselineIn(metrics, r * rowHeight, rowHeight);
+            p.setFont(r == 0 ? headerFont : f);
+            p.setPen(look.theme.text);
+            for (int c = 0; c < columns; ++c) {
+                const QString &cell = cells.at(r).at(c);
+                const bool number = r > 0 && c > 0;
+                const int textX = number ? x + widths[c] - pad - metrics.horizontalAdvance(cell) : x + pad;
+                p.drawText(textX, baseline, cell);
+                x += widths[c];
+            }
+        }
+        p.setPen(QPen(ruleColour, rule, Qt::SolidLine, Qt::FlatCap));
+        for (int r = 1; r < cells.size(); ++r)
+            p.drawLine(QPointF(0, r * rowHeight), QPointF(width, r * rowHeight));
+        int x = 0;
+        for (int c = 0; c + 1 < columns; ++c) {
+            x += widths[c];
+            p.drawLine(QPointF(x, 0), QPointF(x, height));
+        }
+        p.setPen(QPen(ruleColour, border, Qt::SolidLine, Qt::SquareCap, Qt::MiterJoin));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(QRectF(0, 0, width, height));
+        if (doubled)
+            p.drawRect(QRectF(-3, -3, width + 6, height + 6));
+    });
+    QStringList truth;
+    for (const QStringList &row : std::as_const(cells))
+        truth << row.join(u' ');
+    return {image, truth, family};
+}
+
+// Dark interfaces with areas of other colours: a menu whose highlighted row
+// is blue, green or orange, with a coloured section title, or a chat whose
+// bubbles are lighter or darker than the window, some with dark text.
+Drawn darkInterface(Generator &g, const Vocabulary &v, Locale locale, const Look &look, int size) {
+    const QString family = g.pick(families(locale, QStringLiteral("sans")));
+    const QFont f = font(family, size, look);
+    const QFontMetrics metrics(f);
+    const QList<QColor> windows{QColor(0x1e, 0x1e, 0x1e), QColor(0x1e, 0x1e, 0x2e), QColor(0x26, 0x32, 0x38),
+                                QColor(0x2b, 0x2b, 0x2f)};
+    const QColor window = windows.at(g.pick(int(windows.size())));
+    const QColor text(0xe6, 0xe6, 0xe6);
+    const QList<QColor> accents{QColor(0x2f, 0x6f, 0xeb), QColor(0x00, 0x89, 0x7b), QColor(0xd9, 0x82, 0x2b),
+                                QColor(0x7e, 0x57, 0xc2), QColor(0x5a, 0x5a, 0x62)};
+    QStringList truth;
+    if (g.chance(0.5)) {
+        // A menu: items or dishes with prices, one highlighted row, perhaps a
+        // coloured section title.
+        const bool board = g.chance(0.5);
+        const QStringList items = g.pickDistinct(board ? v.dishes : v.menuItems, 4 + g.pick(4));
+        QStringList right;
+        for (int i = 0; i < items.size(); ++i) {
+            right << (board ? v.currency +
+                                  QString::number(locale == Locale::English ? 3 + g.pick(20) : 30 + 5 * g.pick(50))
+                      : g.chance(0.5) ? g.pick(OcrTexts::menuShortcuts)
+                                      : QString());
+        }
+        const QString title = g.chance(0.5) ? g.pick(v.titles) : QString();
+        const QColor accent = accents.at(g.pick(int(accents.size())));
+        const QColor titleColour = accents.at(g.pick(4)).lighter(150);
+        const int rowHeight = qRound(size * (1.6 + 0.1 * g.pick(4)));
+        int labelWidth = 0;
+        int rightWidth = 0;
+        for (int i = 0; i < items.size(); ++i) {
+            labelWidth = std::max(labelWidth, metrics.horizontalAdvance(items.at(i)));
+            rightWidth = std::max(rightWidth, metrics.horizontalAdvance(right.at(i)));
+        }
+        const int width = size + labelWidth + 2 * size + rightWidth + size;
+        const int titleHeight = title.isEmpty() ? 0 : rowHeight;
+        const int height = 8 + titleHeight + int(items.size()) * rowHeight;
+        const int highlighted = g.pick(int(items.size()));
+        const QImage image = compose(g, look, QSize(width, height), [&](QPainter &p) {
+            p.fillRect(QRect(0, 0, width, height), window);
+            p.setFont(f);
+            int top = 4;
+            if (!title.isEmpty()) {
+                p.setPen(titleColour);
+                p.drawText(size, baselineIn(metrics, top, rowHeight), title);
+                top += rowHeight;
+            }
+            for (int i = 0; i < items.size(); ++i) {
+                const bool active = i == highlighted;
+                if (active) {
+                    p.setPen(Qt::NoPen);
+                    p.setBrush(accent);
+                    p.drawRoundedRect(QRectF(4, top, width - 8, rowHeight), 4, 4);
+                }
+                const int baseline = baselineIn(metrics, top, rowHeight);
+                p.setPen(active ? QColor(Qt::white) : text);
+                p.drawText(size, baseline, items.at(i));
+                p.setPen(active ? QColor(Qt::white) : QColor(0xa0, 0xa0, 0xa6));
+                p.drawText(width - size - metrics.horizontalAdvance(right.at(i)), baseline, right.at(i));
+                top += rowHeight;
+            }
+        });
+        if (!title.isEmpty())
+            truth << title;
+        for (int i = 0; i < items.size(); ++i)
+            truth << (right.at(i).isEmpty() ? items.at(i) : items.at(i) + u' ' + right.at(i));
+        return {image, truth, family};
+    }
+    // A chat: bubbles of another colour than the window, left or right.
+    QStringList messages = g.pickDistinct(v.orderChat, 1 + g.pick(2)) + g.pickDistinct(v.chat, 1 + g.pick(2));
+    std::shuffle(messages.begin(), messages.end(), std::mt19937(unsigned(g.between(0, 1 << 30))));
+    const QList<QColor> mineColours{QColor(0x3a, 0x7d, 0x44), QColor(0x0b, 0x5c, 0xad), QColor(0x6b, 0x4f, 0xbb)};
+    const QColor mine = mineColours.at(g.pick(int(mineColours.size())));
+    const bool lightTheirs = g.chance(0.35);
+    const QColor theirs = lightTheirs ? QColor(0xe5, 0xe5, 0xea) : QColor(0x3a, 0x3a, 0x40);
+    const int padX = size * 3 / 4;
+    const int padY = size / 2;
+    const int bubbleHeight = metrics.height() + 2 * padY;
+    const int gap = size / 2;
+    int widest = 0;
+    for (const QString &message : std::as_const(messages))
+        widest = std::max(widest, metrics.horizontalAdvance(message) + 2 * padX);
+    const int width = widest + 3 * size;
+    const int height = int(messages.size()) * (bubbleHeight + gap) + gap;
+    QList<bool> fromMe;
+    for (int i = 0; i < messages.size(); ++i)
+        fromMe << g.chance(0.5);
+    const QImage image = compose(g, look, QSize(width, height), [&](QPainter &p) {
+        p.fillRect(QRect(0, 0, width, height), window);
+        p.setFont(f);
+        int top = gap;
+        for (int i = 0; i < messages.size(); ++i) {
+            const int w = metrics.horizontalAdvance(messages.at(i)) + 2 * padX;
+            const int left = fromMe.at(i) ? width - size - w : size;
+            p.setPen(Qt::NoPen);
+            p.setBrush(fromMe.at(i) ? mine : theirs);
+            p.drawRoundedRect(QRectF(left, top, w, bubbleHeight), size * 0.6, size * 0.6);
+            p.setPen(!fromMe.at(i) && lightTheirs ? QColor(0x11, 0x11, 0x11) : QColor(0xf2, 0xf2, 0xf2));
+            p.drawText(left + padX, top + padY + metrics.ascent(), messages.at(i));
+            top += bubbleHeight + gap;
+        }
+    });
+    return {image, messages, family};
+}
+
+// Traditional Chinese in serif faces with thin horizontal strokes (Ming
+// style), at small sizes: a menu board of dishes with prices or a paragraph.
+Drawn serifTraditional(Generator &g, const Vocabulary &v, const Look &look, int size) {
+    const QString family = g.pick(families(Locale::Traditional, QStringLiteral("serif")));
+    const QFont f = font(family, size, look, g.chance(0.2));
+    const QFontMetrics metrics(f);
+    QStringList lines;
+    if (g.chance(0.5)) {
+        const QStringList dishes = g.pickDistinct(v.dishes, 3 + g.pick(4));
+        for (const QString &dish : dishes)
+            lines << dish + u' ' + v.currency + QString::number(30 + 5 * g.pick(50));
+    } else {
+        const QString text = g.pickDistinct(v.sentences, 1 + g.pick(2)).join(QString());
+        lines = wrap(text, metrics, size * g.between(12, 24), 0);
+    }
+    int width = 0;
+    for (const QString &line : std::as_const(lines))
+        width = std::max(width, metrics.horizontalAdvance(line));
+    const int lineHeight = qRound(size * (1.5 + 0.1 * g.pick(4)));
+    const int margin = g.between(4, 12);
+    const QSize content(width + 2 * margin, int(lines.size()) * lineHeight + 2 * margin);
+    const QImage image = compose(g, look, content, [&](QPainter &p) {
+        p.fillRect(QRect(QPoint(), content), look.theme.window);
+        p.setFont(f);
+        p.setPen(look.theme.text);
+        for (int i = 0; i < lines.size(); ++i)
+            p.drawText(margin, margin + i * lineHeight + metrics.ascent(), lines.at(i));
+    });
+    return {image, lines, family};
+}
+
 const QStringList drawnCategories{QStringLiteral("paragraph-sc"), QStringLiteral("paragraph-tc"),
                                   QStringLiteral("paragraph-en"), QStringLiteral("code"),
                                   QStringLiteral("mixed"),        QStringLiteral("menu"),
                                   QStringLiteral("table"),        QStringLiteral("settings")};
+// After the widget categories, so that the earlier categories keep their seeds.
+const QStringList hardCategories{QStringLiteral("grid-table"), QStringLiteral("dark-ui"), QStringLiteral("serif-tc")};
 
 Locale localeFor(Generator &g, const QString &category) {
     if (category == u"paragraph-sc")
@@ -464,6 +700,12 @@ Locale localeFor(Generator &g, const QString &category) {
         return Locale::Traditional;
     if (category == u"paragraph-en")
         return Locale::English;
+    if (category == u"serif-tc")
+        return Locale::Traditional;
+    if (hardCategories.contains(category)) {
+        const int pick = g.pick(20);
+        return pick < 12 ? Locale::Traditional : pick < 17 ? Locale::Simplified : Locale::English;
+    }
     const int pick = g.pick(10);
     return pick < 4 ? Locale::Simplified : pick < 7 ? Locale::Traditional : Locale::English;
 }
@@ -483,11 +725,14 @@ Look lookFor(Generator &g, int index) {
 }
 
 Sample make(Generator &g, const QString &category, OcrTexts::Half half, int index) {
-    const Look look = lookFor(g, index);
+    Look look = lookFor(g, index);
+    if (category == u"dark-ui")
+        look.theme = SampleCanvas::theme(QStringLiteral("dark"));
     const QList<int> sizes{12, 13, 14, 15, 16, 18, 20, 22, 24, 28};
     // Screens at 2x show the same logical sizes with twice the pixels; they
     // rarely use the largest sizes.
-    const int size = sizes.at(g.pick(look.scale == 2 ? 6 : int(sizes.size())));
+    // Serif Traditional text is hardest small; it is drawn at 20 pixels at most.
+    const int size = sizes.at(g.pick(look.scale == 2 ? 6 : category == u"serif-tc" ? 7 : int(sizes.size())));
     const Locale locale = localeFor(g, category);
     const Vocabulary v = OcrTexts::vocabulary(locale, half);
     Drawn drawn;
@@ -503,6 +748,12 @@ Sample make(Generator &g, const QString &category, OcrTexts::Half half, int inde
         drawn = table(g, v, locale, look, size);
     else if (category == u"settings")
         drawn = settings(g, v, locale, look, size);
+    else if (category == u"grid-table")
+        drawn = gridTable(g, v, locale, look, size);
+    else if (category == u"dark-ui")
+        drawn = darkInterface(g, v, locale, look, size);
+    else if (category == u"serif-tc")
+        drawn = serifTraditional(g, v, look, size);
     else
         drawn = WidgetSamples::make(g, category, v, look, size);
     Sample sample;
@@ -523,7 +774,7 @@ Sample make(Generator &g, const QString &category, OcrTexts::Half half, int inde
 } // namespace
 
 QStringList categories() {
-    return drawnCategories + WidgetSamples::categories();
+    return drawnCategories + WidgetSamples::categories() + hardCategories;
 }
 
 std::vector<Sample> generate(Set set, int countPerCategory) {

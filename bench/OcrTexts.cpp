@@ -386,6 +386,46 @@ const QStringList statusBarEnglish = {
     QStringLiteral("42 items"), QStringLiteral("3 items selected"), QStringLiteral("Saved at 14:05"),
 };
 
+const QStringList dishesSimplified = {
+    QStringLiteral("红烧牛肉面"), QStringLiteral("卤肉饭"),   QStringLiteral("蚵仔煎"),   QStringLiteral("盐酥鸡"),
+    QStringLiteral("珍珠奶茶"),   QStringLiteral("葱油饼"),   QStringLiteral("麻婆豆腐"), QStringLiteral("酸辣汤"),
+    QStringLiteral("小笼包"),     QStringLiteral("担仔面"),   QStringLiteral("鱼香肉丝"), QStringLiteral("萝卜糕"),
+    QStringLiteral("宫保鸡丁"),   QStringLiteral("冬瓜茶"),   QStringLiteral("虾仁炒饭"), QStringLiteral("凤梨酥"),
+    QStringLiteral("鲜肉馄饨"),   QStringLiteral("绿豆沙"),   QStringLiteral("糖醋排骨"), QStringLiteral("豆浆油条"),
+};
+const QStringList dishesTraditional = {
+    QStringLiteral("紅燒牛肉麵"), QStringLiteral("滷肉飯"),   QStringLiteral("蚵仔煎"),   QStringLiteral("鹹酥雞"),
+    QStringLiteral("珍珠奶茶"),   QStringLiteral("蔥油餅"),   QStringLiteral("麻婆豆腐"), QStringLiteral("酸辣湯"),
+    QStringLiteral("小籠包"),     QStringLiteral("擔仔麵"),   QStringLiteral("魚香肉絲"), QStringLiteral("蘿蔔糕"),
+    QStringLiteral("宮保雞丁"),   QStringLiteral("冬瓜茶"),   QStringLiteral("蝦仁炒飯"), QStringLiteral("鳳梨酥"),
+    QStringLiteral("鮮肉餛飩"),   QStringLiteral("綠豆沙"),   QStringLiteral("糖醋排骨"), QStringLiteral("豆漿油條"),
+    QStringLiteral("鐵板麵"),     QStringLiteral("雞腿便當"), QStringLiteral("鹽水雞"),   QStringLiteral("蘆筍蝦球"),
+};
+const QStringList dishesEnglish = {
+    QStringLiteral("Beef Noodle Soup"), QStringLiteral("Braised Pork Rice"), QStringLiteral("Oyster Omelette"),
+    QStringLiteral("Popcorn Chicken"),  QStringLiteral("Bubble Milk Tea"),   QStringLiteral("Scallion Pancake"),
+    QStringLiteral("Mapo Tofu"),        QStringLiteral("Hot and Sour Soup"), QStringLiteral("Soup Dumplings"),
+    QStringLiteral("Danzai Noodles"),   QStringLiteral("Fried Rice"),        QStringLiteral("Turnip Cake"),
+};
+const QStringList orderChatSimplified = {
+    QStringLiteral("订单编号：CN20240518-0731"), QStringLiteral("您的包裹已经发货，请注意查收"),
+    QStringLiteral("退款金额 ¥268.00 已原路退回"), QStringLiteral("请问订单号 8812-3094 什么时候到？"),
+    QStringLiteral("快递单号：SF1402 2958 113"),   QStringLiteral("优惠券满 ¥199 减 ¥30，今晚截止"),
+    QStringLiteral("会员积分：3,280 点"),           QStringLiteral("取货码 62-4417，请在柜台出示"),
+};
+const QStringList orderChatTraditional = {
+    QStringLiteral("訂單編號：TW20240518-0731"), QStringLiteral("您的包裹已經出貨，請留意簽收"),
+    QStringLiteral("退款金額 NT$1,268 已退回原帳戶"), QStringLiteral("請問訂單 8812-3094 什麼時候會到？"),
+    QStringLiteral("物流單號：HCT 1402 2958 113"),   QStringLiteral("滿 NT$999 折 NT$100，今晚截止"),
+    QStringLiteral("會員點數：3,280 點"),             QStringLiteral("取貨驗證碼 62-4417，請至櫃檯出示"),
+    QStringLiteral("訂單已取消，款項將於三個工作天內退還"), QStringLiteral("您預約的時段為週六下午兩點"),
+};
+const QStringList orderChatEnglish = {
+    QStringLiteral("Order No. US-20240518-0731"), QStringLiteral("Your parcel has shipped"),
+    QStringLiteral("Refund of $26.80 issued"),    QStringLiteral("When will order 8812-3094 arrive?"),
+    QStringLiteral("Tracking: 1Z 999 AA1 01"),    QStringLiteral("Spend $99, save $10 tonight"),
+};
+
 Vocabulary vocabulary(Locale locale, Half which) {
     Vocabulary v;
     const auto h = [which](const QStringList &list) { return half(list, which); };
@@ -409,6 +449,9 @@ Vocabulary vocabulary(Locale locale, Half which) {
                           QStringLiteral("状态"), QStringLiteral("日期")};
         v.fileNames = h(fileNamesSimplified);
         v.statusBar = statusBarSimplified;
+        v.dishes = h(dishesSimplified);
+        v.orderChat = h(orderChatSimplified);
+        v.currency = QStringLiteral("¥");
         break;
     case Locale::Traditional:
         v.script = QStringLiteral("zh-Hant");
@@ -427,6 +470,9 @@ Vocabulary vocabulary(Locale locale, Half which) {
                           QStringLiteral("狀態"), QStringLiteral("日期")};
         v.fileNames = h(fileNamesTraditional);
         v.statusBar = statusBarTraditional;
+        v.dishes = h(dishesTraditional);
+        v.orderChat = h(orderChatTraditional);
+        v.currency = QStringLiteral("NT$");
         break;
     case Locale::English:
         v.sentences = h(englishSentences);
@@ -449,6 +495,9 @@ Vocabulary vocabulary(Locale locale, Half which) {
                        QStringLiteral("invoice-2291.pdf"), QStringLiteral("main.cpp"), QStringLiteral("budget.xlsx"),
                        QStringLiteral("backup.tar.gz")};
         v.statusBar = statusBarEnglish;
+        v.dishes = h(dishesEnglish);
+        v.orderChat = h(orderChatEnglish);
+        v.currency = QStringLiteral("$");
         break;
     }
     return v;

@@ -48,6 +48,14 @@ extern const QStringList fileNamesTraditional;
 extern const QStringList statusBarSimplified;
 extern const QStringList statusBarTraditional;
 extern const QStringList statusBarEnglish;
+// Dishes and drinks of a price list or a menu board, and chat lines about
+// orders with their numbers.
+extern const QStringList dishesSimplified;
+extern const QStringList dishesTraditional;
+extern const QStringList dishesEnglish;
+extern const QStringList orderChatSimplified;
+extern const QStringList orderChatTraditional;
+extern const QStringList orderChatEnglish;
 
 enum class Locale { Simplified, Traditional, English };
 
@@ -68,6 +76,9 @@ struct Vocabulary {
     QStringList tableHeaders;
     QStringList fileNames;
     QStringList statusBar;
+    QStringList dishes;
+    QStringList orderChat;
+    QString currency; // the price's prefix: NT$, ¥ or $
 };
 
 Vocabulary vocabulary(Locale locale, Half which);

@@ -39,6 +39,7 @@ namespace {
 // The status menu's commands that are found again by their role when the menus
 // are translated.
 constexpr char RoleProperty[] = "velloraMenuRole";
+constexpr int SelectorDelayAfterLaunchMs = 3000;
 
 } // namespace
 
@@ -57,6 +58,12 @@ void VelloraApp::applicationDidFinishLaunching()
 
     // Load the recognition models now, so the first capture does not wait for them.
     TextRecognizer::prewarmAsync(m_services.textEngine);
+    // A selector waits for the first capture too, started once the launch's
+    // own work has had the cores.
+    QTimer::singleShot(SelectorDelayAfterLaunchMs, this, [this] {
+        if (!m_captureInProgress)
+            m_regionCapture->prepareSelector();
+    });
     // Screenshots that a killed instance left in the temporary folder.
     QThreadPool::globalInstance()->start([] { ScreenRegionCapture::removeAbandonedFolders(); }, QThread::LowPriority);
     // And what an interrupted update left beside the bundle.

@@ -146,6 +146,9 @@ void VelloraApp::beginCapture(bool polish)
 void VelloraApp::runSession()
 {
     m_captureInProgress = true;
+    // The selector is told first: the menus and the status line can wait the
+    // few milliseconds it takes to bring up the overlay.
+    QFuture<ScreenRegionCapture::Outcome> selection = m_regionCapture->capture();
     m_captureAction->setEnabled(false);
     m_polishAction->setEnabled(false);
     showStatus(QStringLiteral("框选要识别的区域"));
@@ -155,7 +158,7 @@ void VelloraApp::runSession()
     // core from the selector while it starts.
     if (!m_services.textEngine.holdsModels())
         TextRecognizer::prewarmAsync(m_services.textEngine);
-    m_regionCapture->capture().then(this, [this](const ScreenRegionCapture::Outcome &outcome) { onCaptured(outcome); });
+    selection.then(this, [this](const ScreenRegionCapture::Outcome &outcome) { onCaptured(outcome); });
 }
 
 void VelloraApp::endSession()
@@ -163,6 +166,9 @@ void VelloraApp::endSession()
     m_captureInProgress = false;
     m_captureAction->setEnabled(true);
     m_polishAction->setEnabled(true);
+    // The next selector starts now, when the recognition no longer needs the
+    // cores, and waits for the next capture: its overlay then needs no start.
+    m_regionCapture->prepareSelector();
 }
 
 void VelloraApp::onCaptured(const ScreenRegionCapture::Outcome &outcome)

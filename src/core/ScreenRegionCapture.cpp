@@ -14,7 +14,10 @@
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
+#include <QTimer>
 #include <QUuid>
+
+#include <algorithm>
 
 #include <unistd.h>
 
@@ -22,6 +25,13 @@ namespace {
 
 const QString Domain = QStringLiteral("Vellora.Capture");
 constexpr int StopTimeoutMs = 2000;
+constexpr int DefaultStandbySeconds = 60;
+// How long a waiting selector may take to answer "go" before it counts as
+// broken. It answers once it reads the line; a busy machine may delay that a
+// little, never this long.
+constexpr int AnswerTimeoutMs = 2000;
+const QByteArray TookOnAnswer = QByteArrayLiteral("capturing\n");
+constexpr int WriteTimeoutMs = 100;
 
 Error unreadableImage()
 {
@@ -86,10 +96,46 @@ private:
 
 } // namespace
 
+struct ScreenRegionCapture::Pending {
+    std::shared_ptr<QPromise<Outcome>> promise;
+    CaptureFolder folder;
+
+    void finish(Outcome outcome)
+    {
+        promise->addResult(std::move(outcome));
+        promise->finish();
+    }
+};
+
 ScreenRegionCapture::ScreenRegionCapture(const QString &selectorPath, QObject *parent)
     : QObject(parent)
     , m_selectorPath(selectorPath)
+    , m_standbyTimer(std::make_unique<QTimer>())
+    , m_standbyTimeMs(defaultStandbyTime())
 {
+    m_standbyTimer->setSingleShot(true);
+    connect(m_standbyTimer.get(), &QTimer::timeout, this, &ScreenRegionCapture::endWaitingSelector);
+}
+
+int ScreenRegionCapture::defaultStandbyTime()
+{
+    bool valid = false;
+    const int seconds = qEnvironmentVariableIntValue("VELLORA_SELECTOR_STANDBY_SECONDS", &valid);
+    return (valid && seconds >= 0 ? seconds : DefaultStandbySeconds) * 1000;
+}
+
+void ScreenRegionCapture::setStandbyTime(int milliseconds)
+{
+    m_standbyTimeMs = std::max(0, milliseconds);
+    if (m_standbyTimeMs == 0)
+        endWaitingSelector();
+    else if (m_waiting)
+        m_standbyTimer->start(m_standbyTimeMs);
+}
+
+bool ScreenRegionCapture::hasWaitingSelector() const
+{
+    return m_waiting != nullptr;
 }
 
 ScreenRegionCapture::~ScreenRegionCapture()
@@ -99,17 +145,70 @@ ScreenRegionCapture::~ScreenRegionCapture()
 
 void ScreenRegionCapture::stop()
 {
-    if (!m_process)
-        return;
+    m_standbyTimer->stop();
     // Nothing is given: the capture's future is cancelled when its promise
     // goes with the process's connections, and its folder is removed.
-    m_process->disconnect(this);
-    m_process->terminate();
-    if (!m_process->waitForFinished(StopTimeoutMs)) {
-        m_process->kill();
-        m_process->waitForFinished(StopTimeoutMs);
+    for (std::unique_ptr<QProcess> *process : {&m_process, &m_waiting}) {
+        if (!*process)
+            continue;
+        (*process)->disconnect(this);
+        (*process)->terminate();
+        if (!(*process)->waitForFinished(StopTimeoutMs)) {
+            (*process)->kill();
+            (*process)->waitForFinished(StopTimeoutMs);
+        }
+        process->reset();
     }
-    m_process.reset();
+}
+
+void ScreenRegionCapture::release(std::unique_ptr<QProcess> process)
+{
+    if (!process)
+        return;
+    QProcess *ending = process.release();
+    ending->disconnect(this);
+    // Owned by this object from now on, so that it is ended with it at the latest.
+    ending->setParent(this);
+    if (ending->state() == QProcess::NotRunning) {
+        ending->deleteLater();
+        return;
+    }
+    connect(ending, &QProcess::finished, ending, &QObject::deleteLater);
+    // The end of its input lets a waiting selector go; SIGTERM one that is busy.
+    ending->closeWriteChannel();
+    ending->terminate();
+    QTimer::singleShot(StopTimeoutMs, ending, [ending] { ending->kill(); });
+}
+
+void ScreenRegionCapture::endWaitingSelector()
+{
+    m_standbyTimer->stop();
+    release(std::move(m_waiting));
+}
+
+void ScreenRegionCapture::prepareSelector()
+{
+    if (m_waiting || m_process || m_standbyTimeMs <= 0 || !permissionGranted())
+        return;
+    m_waiting = std::make_unique<QProcess>();
+    QProcess *process = m_waiting.get();
+    // It must not outlive the application either; it also ends when its input does.
+    ChildProcess::endWithThisProcess(*process);
+    process->setProgram(m_selectorPath);
+    process->setArguments({QStringLiteral("--standby")});
+    // Standard output carries its answer to "go"; standard error, as ever, why it failed.
+    process->setProcessChannelMode(QProcess::SeparateChannels);
+    const auto gone = [this, process] {
+        if (m_waiting.get() == process)
+            endWaitingSelector();
+    };
+    connect(process, &QProcess::finished, this, gone);
+    connect(process, &QProcess::errorOccurred, this, [gone](QProcess::ProcessError error) {
+        if (error == QProcess::FailedToStart)
+            gone();
+    });
+    m_standbyTimer->start(m_standbyTimeMs);
+    process->start();
 }
 
 void ScreenRegionCapture::removeAbandonedFolders()
@@ -227,28 +326,34 @@ Result<QImage> ScreenRegionCapture::decodeCapture(const QString &path)
 
 QFuture<ScreenRegionCapture::Outcome> ScreenRegionCapture::capture()
 {
-    auto promise = std::make_shared<QPromise<Outcome>>();
-    promise->start();
-    QFuture<Outcome> future = promise->future();
-    const auto finish = [promise](Outcome outcome) {
-        promise->addResult(std::move(outcome));
-        promise->finish();
-    };
+    auto pending = std::make_shared<Pending>();
+    pending->promise = std::make_shared<QPromise<Outcome>>();
+    pending->promise->start();
+    QFuture<Outcome> future = pending->promise->future();
 
     if (m_process) {
-        finish(Error{Domain, 2, QStringLiteral("截图选区正在进行，请先完成或按 Esc 取消。")});
+        pending->finish(Error{Domain, 2, QStringLiteral("截图选区正在进行，请先完成或按 Esc 取消。")});
         return future;
     }
     if (!permissionGranted()) {
-        finish(permissionError());
+        pending->finish(permissionError());
         return future;
     }
-    auto folder = std::make_shared<CaptureFolder>();
-    if (const Result<void> created = folder->create(); !created.ok()) {
-        finish(created.error());
+    if (const Result<void> created = pending->folder.create(); !created.ok()) {
+        pending->finish(created.error());
         return future;
     }
+    // One still starting takes the word once it reads its input.
+    if (m_waiting && m_waiting->state() != QProcess::NotRunning)
+        goWithWaitingSelector(pending);
+    else
+        startSelector(pending);
+    return future;
+}
 
+void ScreenRegionCapture::startSelector(const std::shared_ptr<Pending> &pending)
+{
+    endWaitingSelector();
     m_process = std::make_unique<QProcess>();
     QProcess *process = m_process.get();
     // Its overlay covers every screen and holds the keyboard: it must not
@@ -256,47 +361,103 @@ QFuture<ScreenRegionCapture::Outcome> ScreenRegionCapture::capture()
     ChildProcess::endWithThisProcess(*process);
     process->setProgram(m_selectorPath);
     process->setArguments({QStringLiteral("-i"), QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("-t"),
-                           QStringLiteral("png"), folder->regionFile()});
+                           QStringLiteral("png"), pending->folder.regionFile()});
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
+    watchSelector(pending, {}, {});
+    process->start();
+}
 
+void ScreenRegionCapture::goWithWaitingSelector(const std::shared_ptr<Pending> &pending)
+{
+    m_standbyTimer->stop();
+    m_process = std::move(m_waiting);
+    QProcess *process = m_process.get();
+    process->disconnect(this);
+
+    // It takes the capture on once it answers. One that ends first, or stays
+    // silent, died or is broken: a selector of the capture's own takes over,
+    // and the user sees no more than a later overlay.
+    auto answer = std::make_shared<QByteArray>();
+    const auto tookOn = [process, answer] {
+        answer->append(process->readAllStandardOutput());
+        return answer->contains(TookOnAnswer);
+    };
+    auto *silence = new QTimer(process);
+    silence->setSingleShot(true);
+    const auto fallBack = [this, process, pending] {
+        if (m_process.get() != process)
+            return;
+        // A stopped process would not see SIGTERM until it runs again.
+        process->kill();
+        release(std::move(m_process));
+        startSelector(pending);
+    };
+    connect(process, &QProcess::readyReadStandardOutput, this, [tookOn, silence] {
+        if (tookOn())
+            silence->stop();
+    });
+    connect(silence, &QTimer::timeout, this, fallBack);
+    watchSelector(pending, tookOn, fallBack);
+    process->write("go " + QFile::encodeName(pending->folder.regionFile()) + '\n');
+    // Into the pipe now, not when the event loop next runs: a line into an
+    // empty pipe does not block, and the caller may not return to the loop soon.
+    if (process->state() == QProcess::Running)
+        process->waitForBytesWritten(WriteTimeoutMs);
+    silence->start(AnswerTimeoutMs);
+}
+
+void ScreenRegionCapture::watchSelector(const std::shared_ptr<Pending> &pending, const std::function<bool()> &tookOn,
+                                        const std::function<void()> &fallBack)
+{
+    QProcess *process = m_process.get();
     // The folder lives until the outcome is decided; the process object until
     // control has left its signal.
-    const auto end = [this, folder, finish](Outcome outcome) {
+    const auto end = [this, pending](Outcome outcome) {
         m_process.release()->deleteLater();
-        finish(std::move(outcome));
+        pending->finish(std::move(outcome));
     };
-    connect(process, &QProcess::finished, this, [this, process, folder, end](int exitCode, QProcess::ExitStatus) {
-        const QString errorText = decodeStandardError(process->readAllStandardError());
-        const bool captured = exitCode == 0 && process->exitStatus() == QProcess::NormalExit
-                              && QFileInfo::exists(folder->regionFile());
-        if (!captured) {
-            if (errorText.contains(QLatin1String("no pictures folder"))) {
-                // KDE's portal saves its screenshot there before handing it over.
-                end(Error{Domain, 2, QStringLiteral("桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。")});
-                return;
-            }
-            if (errorText.contains(QLatin1String("screenshot permission")) && !permissionSetup().resetCommand.isEmpty()) {
-                end(Error{Domain, 1,
-                          QStringLiteral("桌面没有允许截图：截图授权被拒绝，或无人及时回答。被拒绝时桌面会记住，重置它的命令见设置的“通用”页。")});
-                return;
-            }
-            if (errorText.contains(QLatin1String("could not create image"))
-                || errorText.contains(QLatin1String("permission"), Qt::CaseInsensitive))
-                end(permissionError());
-            else
-                end(std::optional<QImage>());
+    connect(process, &QProcess::finished, this,
+            [process, pending, end, tookOn, fallBack](int exitCode, QProcess::ExitStatus) {
+                if (fallBack && !tookOn()) {
+                    fallBack();
+                    return;
+                }
+                const QString errorText = decodeStandardError(process->readAllStandardError());
+                const QString regionFile = pending->folder.regionFile();
+                const bool captured = exitCode == 0 && process->exitStatus() == QProcess::NormalExit
+                                      && QFileInfo::exists(regionFile);
+                if (!captured) {
+                    if (errorText.contains(QLatin1String("no pictures folder"))) {
+                        // KDE's portal saves its screenshot there before handing it over.
+                        end(Error{Domain, 2,
+                                  QStringLiteral("桌面的截图门户无法保存截图：请先创建“图片”文件夹（~/Pictures），再重试。")});
+                        return;
+                    }
+                    if (errorText.contains(QLatin1String("screenshot permission"))
+                        && !permissionSetup().resetCommand.isEmpty()) {
+                        end(Error{Domain, 1,
+                                  QStringLiteral("桌面没有允许截图：截图授权被拒绝，或无人及时回答。被拒绝时桌面会记住，重置它的命令见设置的“通用”页。")});
+                        return;
+                    }
+                    if (errorText.contains(QLatin1String("could not create image"))
+                        || errorText.contains(QLatin1String("permission"), Qt::CaseInsensitive))
+                        end(permissionError());
+                    else
+                        end(std::optional<QImage>());
+                    return;
+                }
+                Result<QImage> image = decodeCapture(regionFile);
+                if (image.ok())
+                    end(std::optional<QImage>(std::move(image).value()));
+                else
+                    end(image.error());
+            });
+    connect(process, &QProcess::errorOccurred, this, [process, end, fallBack](QProcess::ProcessError error) {
+        if (error != QProcess::FailedToStart)
             return;
-        }
-        Result<QImage> image = decodeCapture(folder->regionFile());
-        if (image.ok())
-            end(std::optional<QImage>(std::move(image).value()));
+        if (fallBack)
+            fallBack();
         else
-            end(image.error());
-    });
-    connect(process, &QProcess::errorOccurred, this, [process, end](QProcess::ProcessError error) {
-        if (error == QProcess::FailedToStart)
             end(Error{QStringLiteral("QProcess"), qint64(error), process->errorString()});
     });
-    process->start();
-    return future;
 }

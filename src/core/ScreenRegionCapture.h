@@ -15,12 +15,19 @@
 
 class QProcess;
 class QProcessEnvironment;
+class QTimer;
 
 // Lets the user drag a rectangle on the screen and hands back its pixels. The
 // selection itself is vellora-screencapture, started as a child process that
 // writes a PNG into a private temporary folder; the image is decoded into memory
 // and the folder removed again. One capture at a time. Main thread only, except
 // the static operations, which any thread may call.
+//
+// A selector can be started ahead (prepareSelector()): it waits, up and
+// showing nothing, and reads the screen only when a capture tells it to go,
+// so the overlay comes without a program start. One left unused for the
+// standby time ends; a capture that finds none, or one that died or does not
+// answer, starts a selector of its own as before.
 class ScreenRegionCapture final : public QObject {
     Q_OBJECT
 
@@ -51,6 +58,18 @@ public:
     // thread when it ends. Never blocks. While one runs, a second call fails at
     // once and leaves the first alone.
     QFuture<Outcome> capture();
+
+    // Starts a selector that waits for the next capture, unless one waits
+    // already, a capture runs, the standby time is zero or no display is
+    // there. Never blocks.
+    void prepareSelector();
+    // Whether a selector started ahead is still there to take the next capture.
+    bool hasWaitingSelector() const;
+    // How long a selector started ahead waits before it is ended; zero: none
+    // is started. By default VELLORA_SELECTOR_STANDBY_SECONDS, else a minute.
+    void setStandbyTime(int milliseconds);
+    int standbyTime() const { return m_standbyTimeMs; }
+    static int defaultStandbyTime();
 
     // How a desktop lets an application read the screen: whether the user must
     // allow it at all (never on X11), and the settings panel where that is done,
@@ -91,6 +110,23 @@ public:
     static QString defaultSelectorPath();
 
 private:
+    // A capture in progress: its promise and its folder.
+    struct Pending;
+
+    void startSelector(const std::shared_ptr<Pending> &pending);
+    void goWithWaitingSelector(const std::shared_ptr<Pending> &pending);
+    // Hands the outcome of m_process to pending when it ends. When fallBack is
+    // given, an end before the selector took the capture on calls it instead.
+    void watchSelector(const std::shared_ptr<Pending> &pending, const std::function<bool()> &tookOn,
+                       const std::function<void()> &fallBack);
+    // Lets a process go without waiting for it: it is told to end, and killed
+    // if it has not soon after.
+    void release(std::unique_ptr<QProcess> process);
+    void endWaitingSelector();
+
     QString m_selectorPath;
     std::unique_ptr<QProcess> m_process;
+    std::unique_ptr<QProcess> m_waiting;
+    std::unique_ptr<QTimer> m_standbyTimer;
+    int m_standbyTimeMs;
 };

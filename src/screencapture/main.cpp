@@ -2,6 +2,13 @@
 // writes the selected pixels at device resolution as PNG.
 //
 //   vellora-screencapture -i -s -x -t png PATH
+//   vellora-screencapture --standby
+//
+// With --standby it starts up, shows nothing and reads standard input: the
+// line "go PATH" makes it read the screen at that moment and go on as the
+// first form does (it answers "capturing" on standard output first); the end
+// of its input before that ends it with status 1. The application keeps one
+// waiting this way so that the overlay needs no program start.
 //
 // Exit status 0 when the file was written; 1 when the user cancelled (Esc, a
 // right click or a click without a drag: no file); 1 with "could not create
@@ -17,22 +24,31 @@
 #include "SelectionOverlay.h"
 
 #include <QApplication>
+#include <QCursor>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QImage>
 #include <QPixmap>
 #include <QScreen>
-#include <QCursor>
+#include <QSocketNotifier>
 
+#include <cerrno>
 #include <cstdio>
+#include <ctime>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
+
+#include <unistd.h>
 
 namespace {
 
 struct Options {
     QString path;
     QString type = QStringLiteral("png");
+    // The path comes later, on standard input.
+    bool standby = false;
 };
 
 // The switches -i (interactive), -s (selection only) and -x (silent) are the
@@ -44,6 +60,10 @@ std::optional<Options> parseOptions(const QStringList &arguments)
         const QString &argument = arguments.at(i);
         if (argument == QLatin1String("-i") || argument == QLatin1String("-s") || argument == QLatin1String("-x"))
             continue;
+        if (argument == QLatin1String("--standby")) {
+            options.standby = true;
+            continue;
+        }
         if (argument == QLatin1String("-t")) {
             if (++i >= arguments.size())
                 return std::nullopt;
@@ -54,7 +74,7 @@ std::optional<Options> parseOptions(const QStringList &arguments)
             return std::nullopt;
         options.path = argument;
     }
-    if (options.path.isEmpty() || options.type != QLatin1String("png"))
+    if (options.path.isEmpty() != options.standby || options.type != QLatin1String("png"))
         return std::nullopt;
     return options;
 }
@@ -129,12 +149,14 @@ void reportStep(const QElapsedTimer &sinceStart, const char *step)
 // The selection is one for all screens: a drag may cross from one to another.
 class Overlays final {
 public:
-    Overlays(QString path, const QElapsedTimer &sinceStart)
-        : m_path(std::move(path))
-        , m_sinceStart(sinceStart)
+    explicit Overlays(const QElapsedTimer &sinceStart)
+        : m_sinceStart(sinceStart)
         , m_timing(qEnvironmentVariableIsSet("VELLORA_SCREENCAPTURE_TIMING"))
     {
     }
+
+    // Where the selection is written.
+    void setPath(const QString &path) { m_path = path; }
 
     void show(const std::vector<Frame> &frames)
     {
@@ -195,6 +217,12 @@ private:
         if (m_timing && !m_reported) {
             m_reported = true;
             std::fprintf(stderr, "overlay_exposed_seconds=%.3f\n", double(m_sinceStart.nsecsElapsed()) / 1e9);
+            // The wall-clock moment too, for a script that knows when it asked
+            // but not when a waiting selector started.
+            timespec now{};
+            ::clock_gettime(CLOCK_REALTIME, &now);
+            std::fprintf(stderr, "overlay_exposed_at_ms=%lld\n",
+                         static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000);
         }
     }
 
@@ -205,6 +233,151 @@ private:
     QList<DesktopLayout::Frame> m_frames;
     std::unique_ptr<DesktopSelection> m_selection;
     std::vector<std::unique_ptr<SelectionOverlay>> m_overlays;
+};
+
+// Reads the screen and brings up the overlays: at once from the X server, or
+// from the desktop portal when it answers. A failure says why on standard
+// error and ends the event loop with 1.
+class Selection final {
+public:
+    explicit Selection(QElapsedTimer &sinceStart)
+        : m_sinceStart(sinceStart)
+        , m_overlays(sinceStart)
+    {
+    }
+
+    // What can be done before the screen is read and never goes stale: on
+    // Wayland the desktop portal is brought up now, where nobody has yet.
+    void prepare()
+    {
+        if (usesDesktopPortal()) {
+            preparePortal();
+            m_startup->start();
+            return;
+        }
+        // The first read of a screen and the first widget set up what every
+        // later one uses (image formats, the style); doing that with a pixel
+        // now takes it off the key press and keeps nothing of the screen.
+        QApplication::style();
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            for (QScreen *screen : QGuiApplication::screens())
+                screen->grabWindow(0, 0, 0, 1, 1).toImage();
+        }
+    }
+
+    // Reads the screen now and shows the overlays, which write the selection
+    // to path. False when it failed at once; the reason is on standard error.
+    bool begin(const QString &path)
+    {
+        m_overlays.setPath(path);
+        if (usesDesktopPortal()) {
+            preparePortal();
+            // The first screenshot of a session starts the portal; the pings keep its
+            // start from stalling while the request waits for it.
+            m_startup->start();
+            m_screenshot->request();
+            return true;
+        }
+        // The offscreen platform has no pixels of a real screen.
+        if (QGuiApplication::platformName() != QLatin1String("xcb")) {
+            fail("could not create image");
+            return false;
+        }
+        const std::optional<std::vector<Frame>> frames = grabScreens();
+        if (!frames) {
+            fail("could not create image");
+            return false;
+        }
+        reportStep(m_sinceStart, "screens_read");
+        m_overlays.show(*frames);
+        reportStep(m_sinceStart, "overlay_shown");
+        return true;
+    }
+
+private:
+    void preparePortal()
+    {
+        if (m_screenshot)
+            return;
+        m_screenshot = std::make_unique<PortalScreenshot>();
+        m_startup = std::make_unique<PortalStartup>();
+        QObject::connect(m_screenshot.get(), &PortalScreenshot::failed, qApp, [](const QString &reason) {
+            fail(reason.toLocal8Bit().constData());
+            QApplication::exit(1);
+        });
+        QObject::connect(m_screenshot.get(), &PortalScreenshot::captured, qApp, [this](const QImage &desktop) {
+            const std::optional<std::vector<Frame>> frames = splitDesktop(desktop);
+            if (!frames) {
+                fail("could not create image");
+                QApplication::exit(1);
+                return;
+            }
+            m_overlays.show(*frames);
+        });
+    }
+
+    QElapsedTimer &m_sinceStart;
+    Overlays m_overlays;
+    std::unique_ptr<PortalScreenshot> m_screenshot;
+    std::unique_ptr<PortalStartup> m_startup;
+};
+
+// The application's word to a waiting selector: "go PATH" on standard input.
+// Read as it arrives, so the event loop never waits on the pipe.
+class StandbyInput final {
+public:
+    StandbyInput()
+        : m_notifier(STDIN_FILENO, QSocketNotifier::Read)
+    {
+        QObject::connect(&m_notifier, &QSocketNotifier::activated, qApp, [this] { read(); });
+    }
+
+    // Called with the path of the "go" line; the input is not read after it.
+    void onGo(std::function<void(const QString &)> go) { m_go = std::move(go); }
+
+private:
+    void read()
+    {
+        char buffer[4096];
+        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (count < 0 && (errno == EINTR || errno == EAGAIN))
+            return;
+        // The application has gone, or let this selector go: nothing to wait for.
+        if (count <= 0) {
+            m_notifier.setEnabled(false);
+            QApplication::exit(1);
+            return;
+        }
+        m_received.append(buffer, count);
+        const qsizetype end = m_received.indexOf('\n');
+        if (end < 0) {
+            // A line this long is no word of the application's.
+            if (m_received.size() > 65536) {
+                fail("standby: unreadable command");
+                QApplication::exit(1);
+            }
+            return;
+        }
+        const QByteArray line = m_received.left(end);
+        m_notifier.setEnabled(false);
+        if (!line.startsWith("go ") || line.size() <= 3) {
+            fail("standby: unknown command");
+            QApplication::exit(1);
+            return;
+        }
+        // The answer tells the application that this selector took the capture on.
+        static constexpr char Answer[] = "capturing\n";
+        if (::write(STDOUT_FILENO, Answer, sizeof Answer - 1) != ssize_t(sizeof Answer - 1)) {
+            QApplication::exit(1);
+            return;
+        }
+        if (m_go)
+            m_go(QFile::decodeName(line.mid(3)));
+    }
+
+    QSocketNotifier m_notifier;
+    QByteArray m_received;
+    std::function<void(const QString &)> m_go;
 };
 
 } // namespace
@@ -229,42 +402,19 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    Overlays overlays(options->path, sinceStart);
-    if (usesDesktopPortal()) {
-        PortalScreenshot screenshot;
-        QObject::connect(&screenshot, &PortalScreenshot::failed, &application, [](const QString &reason) {
-            fail(reason.toLocal8Bit().constData());
-            QApplication::exit(1);
-        });
-        QObject::connect(&screenshot, &PortalScreenshot::captured, &application, [&overlays](const QImage &desktop) {
-            const std::optional<std::vector<Frame>> frames = splitDesktop(desktop);
-            if (!frames) {
-                fail("could not create image");
+    Selection selection(sinceStart);
+    if (options->standby) {
+        StandbyInput input;
+        input.onGo([&selection, &sinceStart](const QString &path) {
+            // The steps are timed from the word: that is when the user asked.
+            sinceStart.restart();
+            if (!selection.begin(path))
                 QApplication::exit(1);
-                return;
-            }
-            overlays.show(*frames);
         });
-        // The first screenshot of a session starts the portal; the pings keep its
-        // start from stalling while the request waits for it.
-        PortalStartup startup;
-        startup.start();
-        screenshot.request();
+        selection.prepare();
         return QApplication::exec();
     }
-
-    // The offscreen platform has no pixels of a real screen.
-    if (QGuiApplication::platformName() != QLatin1String("xcb")) {
-        fail("could not create image");
+    if (!selection.begin(options->path))
         return 1;
-    }
-    const std::optional<std::vector<Frame>> frames = grabScreens();
-    if (!frames) {
-        fail("could not create image");
-        return 1;
-    }
-    reportStep(sinceStart, "screens_read");
-    overlays.show(*frames);
-    reportStep(sinceStart, "overlay_shown");
     return QApplication::exec();
 }

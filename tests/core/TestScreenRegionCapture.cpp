@@ -7,12 +7,14 @@
 
 #include <QColorSpace>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThread>
 
 namespace {
 
@@ -51,6 +53,63 @@ private:
         script.close();
         script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         return path;
+    }
+
+    // A selector that also waits the way vellora-screencapture --standby does,
+    // misbehaving as MODE says: "answers" (the real one's way), "dies" before
+    // the word, "silent" (hangs), "ends unanswered" after reading the word,
+    // "cancels" after answering. Each start appends "standby <pid>" or
+    // "cold" to LOG, a go read "went"; a selection copies the tiny PNG.
+    QString waitingSelector(const QString &mode, const QString &log)
+    {
+        const QString path = m_dir.filePath(QStringLiteral("waiting-") + QString(mode).replace(u' ', u'-'));
+        QFile script(path);
+        if (!script.open(QIODevice::WriteOnly))
+            return {};
+        const QString body = QStringLiteral(R"(#!/bin/sh
+mode='%1'
+if [ "$1" = --standby ]; then
+    echo "standby $$" >> '%2'
+    [ "$mode" = dies ] && exit 1
+    [ "$mode" = silent ] && exec sleep 60
+    read word path || exit 1
+    [ "$word" = go ] || exit 1
+    echo went >> '%2'
+    [ "$mode" = "ends unanswered" ] && exit 1
+    echo capturing
+    [ "$mode" = cancels ] && exit 1
+    cp '%3' "$path"
+    exit 0
+fi
+echo cold >> '%2'
+for last; do :; done
+cp '%3' "$last"
+)")
+                                 .arg(mode, log, m_tinyPng);
+        script.write(body.toUtf8());
+        script.close();
+        script.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        return path;
+    }
+
+    // Gone, or a zombie: a zombie has an empty command line.
+    static bool processGone(qint64 pid)
+    {
+        QFile commandLine(QStringLiteral("/proc/%1/cmdline").arg(pid));
+        return !commandLine.open(QIODevice::ReadOnly) || commandLine.readAll().isEmpty();
+    }
+
+    static QStringList logLines(const QString &log)
+    {
+        QFile file(log);
+        if (!file.open(QIODevice::ReadOnly))
+            return {};
+        QStringList lines;
+        for (const QByteArray &line : file.readAll().split('\n')) {
+            if (!line.isEmpty())
+                lines << QString::fromUtf8(line).section(u' ', 0, 0);
+        }
+        return lines;
     }
 
     static ScreenRegionCapture::Outcome await(QFuture<ScreenRegionCapture::Outcome> future)
@@ -216,6 +275,100 @@ private slots:
         const ScreenRegionCapture::Outcome outcome = await(first);
         QVERIFY(outcome.ok() && outcome.value().has_value());
         QVERIFY(!capture.isRunning());
+    }
+
+    // A capture hands its path to the selector that waits, which takes it on
+    // when it answers. One that died, hangs or ends without answering is
+    // passed over for a selector of the capture's own; one that answered and
+    // then ended without a file was cancelled like any other.
+    void aWaitingSelectorTakesTheCapture_data()
+    {
+        QTest::addColumn<QString>("mode");
+        QTest::addColumn<QStringList>("starts");
+        QTest::addColumn<bool>("image");
+        QTest::newRow("answers") << "answers" << QStringList{"standby", "went"} << true;
+        QTest::newRow("died before the capture") << "dies" << QStringList{"standby", "cold"} << true;
+        QTest::newRow("hangs") << "silent" << QStringList{"standby", "cold"} << true;
+        QTest::newRow("ends without answering") << "ends unanswered" << QStringList{"standby", "went", "cold"} << true;
+        QTest::newRow("answers, then cancels") << "cancels" << QStringList{"standby", "went"} << false;
+    }
+
+    void aWaitingSelectorTakesTheCapture()
+    {
+        QFETCH(QString, mode);
+        QFETCH(QStringList, starts);
+        QFETCH(bool, image);
+        const QString log = m_dir.filePath(QStringLiteral("starts-") + QString(mode).replace(u' ', u'-'));
+        ScreenRegionCapture capture(waitingSelector(mode, log));
+        capture.setStandbyTime(60000);
+        capture.prepareSelector();
+        QVERIFY(capture.hasWaitingSelector());
+        QTRY_COMPARE(logLines(log), QStringList{QStringLiteral("standby")});
+        QTest::qWait(200);
+
+        const ScreenRegionCapture::Outcome outcome = await(capture.capture());
+        QVERIFY2(outcome.ok(), outcome.ok() ? "" : qPrintable(outcome.error().description));
+        QCOMPARE(outcome.value().has_value(), image);
+        if (image)
+            QCOMPARE(outcome.value()->pixelColor(0, 0), QColor(10, 200, 30));
+        QCOMPARE(logLines(log), starts);
+        QVERIFY(!capture.isRunning());
+        QVERIFY(!capture.hasWaitingSelector());
+        QCOMPARE(captureFolders(), QStringList());
+        // The one passed over is ended, the hanging one too.
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 pid = file.readLine().trimmed().split(' ').value(1).toLongLong();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+    }
+
+    // The word reaches the waiting selector while capture() runs: a caller that
+    // then blocks (a test waiting for the overlay, a busy GUI thread) does not
+    // hold the overlay back.
+    void theWordGoesOutBeforeCaptureReturns()
+    {
+        const QString log = m_dir.filePath(QStringLiteral("starts-blocking"));
+        ScreenRegionCapture capture(waitingSelector(QStringLiteral("answers"), log));
+        capture.setStandbyTime(60000);
+        capture.prepareSelector();
+        QTRY_COMPARE(logLines(log), QStringList{QStringLiteral("standby")});
+        QTest::qWait(200);
+
+        QFuture<ScreenRegionCapture::Outcome> future = capture.capture();
+        QElapsedTimer waited;
+        waited.start();
+        while (!logLines(log).contains(QStringLiteral("went")) && waited.elapsed() < 10000)
+            QThread::msleep(20);
+        QCOMPARE(logLines(log), (QStringList{QStringLiteral("standby"), QStringLiteral("went")}));
+        const ScreenRegionCapture::Outcome outcome = await(future);
+        QVERIFY(outcome.ok() && outcome.value().has_value());
+    }
+
+    // One left waiting ends after the standby time, and the next capture
+    // starts its own selector; a standby time of zero starts none.
+    void aWaitingSelectorEndsAfterTheStandbyTime()
+    {
+        const QString log = m_dir.filePath(QStringLiteral("starts-idle"));
+        ScreenRegionCapture capture(waitingSelector(QStringLiteral("answers"), log));
+        capture.setStandbyTime(300);
+        capture.prepareSelector();
+        QVERIFY(capture.hasWaitingSelector());
+        QTRY_COMPARE(logLines(log), QStringList{QStringLiteral("standby")});
+        QTRY_VERIFY_WITH_TIMEOUT(!capture.hasWaitingSelector(), 5000);
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const qint64 pid = file.readLine().trimmed().split(' ').value(1).toLongLong();
+        QVERIFY(pid > 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processGone(pid), 10000);
+
+        const ScreenRegionCapture::Outcome outcome = await(capture.capture());
+        QVERIFY(outcome.ok() && outcome.value().has_value());
+        QCOMPARE(logLines(log), (QStringList{QStringLiteral("standby"), QStringLiteral("cold")}));
+
+        capture.setStandbyTime(0);
+        capture.prepareSelector();
+        QVERIFY(!capture.hasWaitingSelector());
     }
 
     void missingSelectorFailsAndCleansUp()

@@ -94,12 +94,20 @@ private:
     }
 
     // Selectors of this test's app only: they inherit its private TMPDIR, while
-    // captures of other runs on the same machine do not.
-    int selectorsRunning() const
+    // captures of other runs on the same machine do not. arguments: "-i -s -x"
+    // for those a capture started itself, "--standby" for those started to
+    // wait for the next capture; empty for all.
+    int selectorsRunning(const QString &arguments = {}) const
     {
-        return int(TestSupport::processesWithEnvironment(QStringLiteral("vellora-screencapture -i -s -x"),
+        return int(TestSupport::processesWithEnvironment(QStringLiteral("vellora-screencapture ") + arguments,
                                                          QStringLiteral("TMPDIR=") + temporaryFolder())
                        .size());
+    }
+
+    // Between captures no selector runs but, at most, the one that waits for the next.
+    bool onlyAWaitingSelector() const
+    {
+        return selectorsRunning(QStringLiteral("-i -s -x")) == 0 && selectorsRunning(QStringLiteral("--standby")) <= 1;
     }
 
     void setClipboard(const QByteArray &text)
@@ -174,7 +182,7 @@ private slots:
                      && text.contains(QStringLiteral("识别")),
                  qPrintable(text));
         QCOMPARE(captureFolders(), QStringList());
-        QCOMPARE(selectorsRunning(), 0);
+        QTRY_VERIFY(onlyAWaitingSelector());
     }
 
     // A code's content reaches the clipboard after the text, exactly as the
@@ -210,7 +218,8 @@ private slots:
         QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
         QTest::qWait(150);
         QVERIFY(XSupport::xdotool({QStringLiteral("key"), QStringLiteral("Escape")}));
-        QTRY_COMPARE_WITH_TIMEOUT(selectorsRunning(), 0, 20000);
+        // The capture's folder goes when its outcome is decided.
+        QTRY_VERIFY_WITH_TIMEOUT(captureFolders().isEmpty() && onlyAWaitingSelector(), 20000);
         QTest::qWait(300);
         QCOMPARE(XSupport::clipboardText(), QStringLiteral("kept"));
         QCOMPARE(captureFolders(), QStringList());

@@ -24,6 +24,13 @@
 #include <csignal>
 #include <random>
 
+namespace {
+
+// Any selector: one the capture started, or one that waited for it.
+const QString Selector = QStringLiteral("vellora-screencapture ");
+
+} // namespace
+
 class TestProcessLifetime final : public QObject {
     Q_OBJECT
 
@@ -127,7 +134,7 @@ private slots:
         start(app, QStringLiteral("selection"));
         QVERIFY(XSupport::xdotool({QStringLiteral("key"), QStringLiteral("ctrl+shift+super+2")}));
         QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
-        QCOMPARE(running(QStringLiteral("vellora-screencapture -i -s -x")), 1);
+        QCOMPARE(running(Selector), 1);
         QCOMPARE(captureFolders().size(), 1);
         // The hot key has warmed the engine up in its own process.
         QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("--text-engine-service")), 1, 10000);
@@ -139,7 +146,7 @@ private slots:
             QCOMPARE(app.exitCode(), 0);
             QCOMPARE(captureFolders(), QStringList());
         }
-        QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("vellora-screencapture -i -s -x")), 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(running(Selector), 0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("--text-engine-service")), 0, 10000);
         QTRY_VERIFY(!hotKeyHeld());
         if (signal != SIGKILL)
@@ -151,6 +158,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(captureFolders(), QStringList(), 10000);
         next.terminate();
         QVERIFY(next.waitForFinished(20000));
+    }
+
+    // The selector that waits for the next capture ends with the application
+    // too, killed or not, and leaves no folder.
+    void aWaitingSelectorEndsWithTheApplication_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGKILL") << int(SIGKILL);
+    }
+
+    void aWaitingSelectorEndsWithTheApplication() {
+        QFETCH(int, signal);
+        QProcess app;
+        start(app, QStringLiteral("waiting"));
+        QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("vellora-screencapture --standby")), 1, 30000);
+        ::kill(pid_t(app.processId()), signal);
+        QVERIFY(app.waitForFinished(20000));
+        QTRY_COMPARE_WITH_TIMEOUT(running(Selector), 0, 10000);
+        QCOMPARE(captureFolders(), QStringList());
     }
 
     // SIGTERM while a large photograph-like region is read ends the
@@ -182,7 +208,7 @@ private slots:
         QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
         QVERIFY(XSupport::drag(region.left() + 2, region.top() + 2, region.right() - 2, region.bottom() - 2));
         // The recognition starts once the selector has handed over its image.
-        QTRY_COMPARE_WITH_TIMEOUT(running(QStringLiteral("vellora-screencapture -i -s -x")), 0, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(running(Selector), 0, 20000);
         QTest::qWait(1500);
 
         QElapsedTimer ending;

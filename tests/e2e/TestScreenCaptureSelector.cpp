@@ -3,11 +3,13 @@
 #include "XSupport.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
@@ -26,18 +28,27 @@ public:
     Pattern()
         : QWidget(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint) {}
 
+    // Swaps the top quadrants: the screen changes where a crop shows it.
+    void setSwapped(bool swapped) {
+        m_swapped = swapped;
+        repaint();
+    }
+
 protected:
     void paintEvent(QPaintEvent *) override {
         QPainter painter(this);
         const int w = width() / 2;
         const int h = height() / 2;
-        painter.fillRect(0, 0, w, h, QColor(220, 30, 30));
-        painter.fillRect(w, 0, w, h, QColor(30, 200, 30));
+        painter.fillRect(m_swapped ? w : 0, 0, w, h, QColor(220, 30, 30));
+        painter.fillRect(m_swapped ? 0 : w, 0, w, h, QColor(30, 200, 30));
         painter.fillRect(0, h, w, h, QColor(30, 30, 220));
         painter.fillRect(w, h, w, h, QColor(240, 220, 20));
         for (int x = 0; x < width(); x += 2)
             painter.fillRect(x, h - 1, 1, 2, Qt::black);
     }
+
+private:
+    bool m_swapped = false;
 };
 
 } // namespace
@@ -105,11 +116,67 @@ private slots:
         QVERIFY(!QFileInfo::exists(output));
     }
 
+    // A selector started ahead shows nothing and reads the screen only when it
+    // is told to go: what it writes is the screen of that moment, not of its start.
+    void aWaitingSelectorReadsTheScreenWhenToldToGo() {
+        const QString output = m_dir.filePath(QStringLiteral("waiting.png"));
+        QProcess process;
+        process.start(selectorExecutable(), {QStringLiteral("--standby")});
+        QVERIFY(process.waitForStarted());
+        QTest::qWait(1500);
+        QCOMPARE(process.state(), QProcess::Running);
+        QVERIFY(!XSupport::waitForWindow(QStringLiteral("vellora-screencapture"), 300));
+
+        m_pattern.setSwapped(true);
+        const auto unswap = qScopeGuard([this] { m_pattern.setSwapped(false); });
+        QTest::qWait(300);
+        const QImage before = QGuiApplication::primaryScreen()->grabWindow(0).toImage();
+        QCOMPARE(before.pixelColor(305, 255), QColor(30, 200, 30));
+
+        process.write("go " + QFile::encodeName(output) + '\n');
+        // Read as it comes: QTRY_COMPARE evaluates its expression once more to report it.
+        QByteArray answer;
+        QTRY_VERIFY((answer += process.readAllStandardOutput()) == "capturing\n");
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QTest::qWait(150);
+        QVERIFY(XSupport::drag(300, 250, 500, 350));
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitCode(), 0);
+        const QImage region(output);
+        QCOMPARE(region.convertToFormat(QImage::Format_RGB32),
+                 before.copy(300, 250, 200, 100).convertToFormat(QImage::Format_RGB32));
+        QCOMPARE(region.pixelColor(5, 5), QColor(30, 200, 30));
+    }
+
+    // A waiting selector whose application lets it go, or says something it does
+    // not know, ends without taking a capture on.
+    void aWaitingSelectorEndsWithoutAGo_data() {
+        QTest::addColumn<QByteArray>("input");
+        QTest::newRow("the end of its input") << QByteArray();
+        QTest::newRow("an unknown word") << QByteArray("stop\n");
+        QTest::newRow("go without a path") << QByteArray("go \n");
+    }
+
+    void aWaitingSelectorEndsWithoutAGo() {
+        QFETCH(QByteArray, input);
+        QProcess process;
+        process.start(selectorExecutable(), {QStringLiteral("--standby")});
+        QVERIFY(process.waitForStarted());
+        process.write(input);
+        process.closeWriteChannel();
+        QVERIFY(process.waitForFinished(20000));
+        QCOMPARE(process.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(process.exitCode(), 1);
+        QCOMPARE(process.readAllStandardOutput(), QByteArray());
+    }
+
     void badCommandLines_data() {
         QTest::addColumn<QStringList>("arguments");
         QTest::newRow("no path") << QStringList{"-i", "-s", "-x", "-t", "png"};
         QTest::newRow("another format") << QStringList{"-i", "-s", "-x", "-t", "jpg", "out.jpg"};
         QTest::newRow("unknown switch") << QStringList{"-i", "-w", "out.png"};
+        // A waiting selector learns its path when it is told to go.
+        QTest::newRow("standby with a path") << QStringList{"--standby", "out.png"};
     }
 
     void badCommandLines() {

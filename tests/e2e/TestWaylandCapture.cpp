@@ -125,6 +125,51 @@ private slots:
         QTRY_VERIFY(session.visibleWindows(Selector).empty());
     }
 
+    // A selector started ahead asks the portal for the desktop only when the
+    // capture comes: a window that changed meanwhile is read as it is then.
+    void aWaitingSelectorTakesTheDesktopOfTheCapture()
+    {
+        WaylandSession session;
+        QVERIFY2(session.start({{QRect(0, 0, 1280, 720), 1}}), qPrintable(session.error()));
+        QProcess before;
+        QVERIFY(showWindow(session, before, {QStringLiteral("--text"), Text, QStringLiteral("30"), QStringLiteral("150")},
+                           1));
+        joinDesktop(session);
+
+        ScreenRegionCapture capture(QDir(TestSupport::binaryDir()).filePath(QStringLiteral("bin/") + Selector));
+        capture.prepareSelector();
+        QVERIFY(capture.hasWaitingSelector());
+        QTest::qWait(2000);
+        QVERIFY(capture.hasWaitingSelector());
+        QVERIFY(session.visibleWindows(Selector).empty());
+
+        before.terminate();
+        QVERIFY(before.waitForFinished(20000));
+        QTRY_VERIFY(session.visibleWindows(QStringLiteral("vellora-test-window")).empty());
+        QProcess after;
+        QVERIFY(showWindow(session, after,
+                           {QStringLiteral("--text"), QStringLiteral("Waiting 2048 After"), QStringLiteral("30"),
+                            QStringLiteral("150")},
+                           1));
+
+        QFuture<ScreenRegionCapture::Outcome> future = capture.capture();
+        QVERIFY(!capture.hasWaitingSelector());
+        QVERIFY2(session.waitForWindows(Selector, 1), session.describeWindows().constData());
+        QCOMPARE(TestSupport::processesWithEnvironment(Selector + QStringLiteral(" -i -s -x"),
+                                                       QStringLiteral("TMPDIR=") + m_temporary.path()),
+                 QList<qint64>());
+        QTest::qWait(200);
+        QVERIFY(session.drag(340, 25, 940, 125));
+        const std::optional<ScreenRegionCapture::Outcome> outcome = waitForOutcome(future);
+        QVERIFY(outcome);
+        QVERIFY2(outcome->ok(), outcome->ok() ? "" : qPrintable(outcome->error().description));
+        QVERIFY(outcome->value().has_value());
+        const Result<QString> text = TextRecognizer::recognize(m_engine, *outcome->value());
+        QVERIFY(text.ok());
+        QVERIFY2(text.value().contains(QStringLiteral("2048")) && !text.value().contains(QStringLiteral("截图")),
+                 qPrintable(text.value()));
+    }
+
     // Outputs of scale 1 and 2 side by side: the portal's picture is at scale 2,
     // and each selection gives the output's own device pixels under the rectangle.
     void mixedScalesGiveThePixelsUnderTheRectangle_data()

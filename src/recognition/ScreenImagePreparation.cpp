@@ -155,6 +155,202 @@ std::vector<int> rowBackgrounds(const GreyImage &image) {
     return backgrounds;
 }
 
+// A flat area is a 4-connected run of pixels each within flatStep of its
+// neighbour; text's anti-aliased edges break into small areas, and the areas
+// larger than a glyph are backgrounds. Every other pixel belongs to the area
+// nearest to it. An area whose pixels far from its own value are mostly
+// lighter than it holds light text, and is turned round: an area across a
+// good part of the image (a window, a highlighted row, a bubble) on its own
+// say, a smaller one (a switch's track, a ticked box, a button, a cell) only
+// inside a broad area that is turned too; in a light window such controls
+// are left to makeFilledShapesLight, which knows them.
+void makeLightTextDark(GreyImage &image) {
+    const int width = image.width;
+    const int height = image.height;
+    if (width < 3 || height < 3)
+        return;
+    constexpr int flatStep = 3;
+    constexpr int farFromBackground = 60;
+    const size_t count = static_cast<size_t>(width) * height;
+    const auto forEachNeighbour = [width, height](size_t at, auto &&f) {
+        const int x = int(at % size_t(width));
+        const int y = int(at / size_t(width));
+        if (x > 0)
+            f(at - 1);
+        if (x + 1 < width)
+            f(at + 1);
+        if (y > 0)
+            f(at - size_t(width));
+        if (y + 1 < height)
+            f(at + size_t(width));
+    };
+    struct Area {
+        int value = 0; // its most frequent value
+        QRect box;
+        size_t first = 0; // its first pixel, on its edge
+        bool broad = false;
+        long lighter = 0;
+        long darker = 0;
+    };
+    std::vector<Area> areas;
+    std::vector<int> label(count, -1);
+    std::vector<size_t> stack;
+    std::vector<size_t> members;
+    // Smaller than this is a glyph's inside or a stroke, not a background.
+    const int minimumArea = std::max(400, int(count / 400));
+    bool anyBroad = false;
+    for (size_t start = 0; start < count; ++start) {
+        if (label[start] != -1)
+            continue;
+        members.clear();
+        stack.assign(1, start);
+        label[start] = -2;
+        while (!stack.empty()) {
+            const size_t at = stack.back();
+            stack.pop_back();
+            members.push_back(at);
+            const int value = image.pixels[at];
+            forEachNeighbour(at, [&](size_t next) {
+                if (label[next] == -1 && std::abs(int(image.pixels[next]) - value) <= flatStep) {
+                    label[next] = -2;
+                    stack.push_back(next);
+                }
+            });
+        }
+        if (int(members.size()) < minimumArea) {
+            for (const size_t at : members)
+                label[at] = -3;
+            continue;
+        }
+        int histogram[256] = {};
+        int left = width, top = height, right = 0, bottom = 0;
+        for (const size_t at : members) {
+            ++histogram[image.pixels[at]];
+            left = std::min(left, int(at % size_t(width)));
+            right = std::max(right, int(at % size_t(width)));
+            top = std::min(top, int(at / size_t(width)));
+            bottom = std::max(bottom, int(at / size_t(width)));
+        }
+        Area area;
+        area.value = int(std::max_element(std::begin(histogram), std::end(histogram)) - std::begin(histogram));
+        area.box = QRect(QPoint(left, top), QPoint(right, bottom));
+        area.first = start;
+        // A thin strip along the selection's edge is the surrounding
+        // interface (a tool bar's icons, a scroll bar), no background of text.
+        const QRect &box = area.box;
+        const bool edgeStrip =
+            ((box.top() == 0 || box.bottom() == height - 1) && box.height() < std::min(30, height / 5)) ||
+            ((box.left() == 0 || box.right() == width - 1) && box.width() < std::min(30, width / 5));
+        // A rule or a frame is long but thin, or covers little of its box.
+        const bool line =
+            std::min(box.width(), box.height()) < 8 || double(members.size()) * 4 < double(box.width()) * box.height();
+        area.broad = !edgeStrip && !line && (box.width() * 3 >= width || box.height() * 3 >= height);
+        anyBroad = anyBroad || area.broad;
+        const int index = int(areas.size());
+        areas.push_back(area);
+        for (const size_t at : members)
+            label[at] = index;
+    }
+    if (!anyBroad)
+        return;
+    // The anti-aliased edge between two areas of different colours (a
+    // bubble's rim in a window) is neither's text; turned round with one of
+    // them it would stay as an outline. Edges between areas of one colour
+    // (a glyph's inside and outside) are strokes and stay.
+    constexpr int rimReach = 2;
+    constexpr int differentAreas = 30;
+    std::vector<size_t> rims;
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            if (label[size_t(y) * size_t(width) + size_t(x)] >= 0)
+                continue;
+            int lowest = 256;
+            int highest = -1;
+            for (int dy = std::max(0, y - rimReach); dy <= std::min(height - 1, y + rimReach); ++dy) {
+                for (int dx = std::max(0, x - rimReach); dx <= std::min(width - 1, x + rimReach); ++dx) {
+                    const int near = label[size_t(dy) * size_t(width) + size_t(dx)];
+                    if (near < 0)
+                        continue;
+                    lowest = std::min(lowest, areas[size_t(near)].value);
+                    highest = std::max(highest, areas[size_t(near)].value);
+                }
+            }
+            if (highest - lowest > differentAreas)
+                rims.push_back(size_t(y) * size_t(width) + size_t(x));
+        }
+    }
+    // Each pixel's nearest area (of all, or of the broad ones), breadth first.
+    std::vector<size_t> queue;
+    queue.reserve(count);
+    const auto nearest = [&](bool broadOnly) {
+        std::vector<int> owner(count, -1);
+        queue.clear();
+        for (size_t at = 0; at < count; ++at) {
+            if (label[at] >= 0 && (!broadOnly || areas[size_t(label[at])].broad)) {
+                owner[at] = label[at];
+                queue.push_back(at);
+            }
+        }
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t at = queue[head];
+            forEachNeighbour(at, [&](size_t next) {
+                if (owner[next] < 0) {
+                    owner[next] = owner[at];
+                    queue.push_back(next);
+                }
+            });
+        }
+        return owner;
+    };
+    const std::vector<int> owner = nearest(false);
+    const std::vector<int> context = nearest(true);
+    for (size_t at = 0; at < count; ++at) {
+        Area &area = areas[size_t(owner[at])];
+        const int difference = int(image.pixels[at]) - area.value;
+        if (difference > farFromBackground)
+            ++area.lighter;
+        else if (-difference > farFromBackground)
+            ++area.darker;
+    }
+    const auto lightText = [](const Area &area) {
+        return area.lighter > area.darker || (area.lighter == 0 && area.darker == 0 && area.value < 128);
+    };
+    std::vector<bool> turn(areas.size());
+    for (size_t i = 0; i < areas.size(); ++i)
+        turn[i] = areas[i].broad && lightText(areas[i]);
+    bool any = false;
+    for (size_t i = 0; i < areas.size(); ++i) {
+        if (!areas[i].broad)
+            turn[i] = lightText(areas[i]) && turn[size_t(context[areas[i].first])];
+        any = any || turn[i];
+    }
+    // Rims beside a turned area take their area's own colour, which the turn
+    // makes white; between kept areas (a switch in a light window) they are
+    // left to makeFilledShapesLight, which knows controls by their edges.
+    for (const size_t at : rims) {
+        const int x = int(at % size_t(width));
+        const int y = int(at / size_t(width));
+        bool turned = false;
+        for (int dy = std::max(0, y - rimReach); dy <= std::min(height - 1, y + rimReach); ++dy) {
+            for (int dx = std::max(0, x - rimReach); dx <= std::min(width - 1, x + rimReach); ++dx) {
+                const int near = label[size_t(dy) * size_t(width) + size_t(dx)];
+                turned = turned || (near >= 0 && turn[size_t(near)]);
+            }
+        }
+        if (turned)
+            image.pixels[at] = static_cast<std::uint8_t>(areas[size_t(owner[at])].value);
+    }
+    if (!any)
+        return;
+    for (size_t at = 0; at < count; ++at) {
+        const Area &area = areas[size_t(owner[at])];
+        if (!turn[size_t(owner[at])])
+            continue;
+        const int inverted = 255 - image.pixels[at];
+        image.pixels[at] = static_cast<std::uint8_t>(std::min(255, inverted * 255 / std::max(1, 255 - area.value)));
+    }
+}
+
 // Rows whose background is dark (a dark theme, a highlighted menu row, a
 // coloured table header) are inverted, and every row's background is made
 // white, so all text ends up dark on white and rows meet without edges. Thin
@@ -804,6 +1000,7 @@ Prepared prepare(const QImage &source, const Options &options) {
     double factor = 1;
     int lineHeight = 0;
     if (options.preprocess) {
+        makeLightTextDark(grey);
         makeBackgroundLight(grey);
         // Filled shapes first: their rows would pass for thick rules.
         makeFilledShapesLight(grey);

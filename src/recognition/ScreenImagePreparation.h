@@ -51,6 +51,13 @@ GreyImage toGrey(const QImage &source);
 // neighbouring rows.
 std::vector<int> rowBackgrounds(const GreyImage &image);
 
+// Each flat area larger than a glyph (a window, a highlighted row, a chat
+// bubble, a header) whose text is lighter than it is inverted and made white,
+// its text dark; areas with dark text stay as they are. Each area is judged by
+// its own text, so a light bubble in a dark window or white text on an orange
+// highlight come out dark on white like the rest.
+void makeLightTextDark(GreyImage &image);
+
 // Rows on a dark background are inverted and every row's background made white.
 void makeBackgroundLight(GreyImage &image);
 

@@ -315,7 +315,7 @@ QStringList TesseractTextEngine::Private::cleanedUp(QStringList lines, bool unif
             line = ChinesePunctuation::normalizeLine(ChinesePunctuation::withoutStrayQuotes(line));
     }
     for (QString &line : lines)
-        line = MenuText::withoutLeadingTick(MenuText::fixModifierNames(line));
+        line = MenuText::fixPrices(MenuText::withoutLeadingTick(MenuText::fixModifierNames(line)));
     if (unifying) {
         const QString text = lines.join(u'\n');
         const QStringList unified =

@@ -55,6 +55,41 @@ private slots:
         QFETCH(QString, expected);
         QCOMPARE(MenuText::withoutLeadingTick(read), expected);
     }
+
+    void fixPrices_data() {
+        QTest::addColumn<QString>("read");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("S for the sign") << "鐵板麵 NTS165"
+                                        << "鐵板麵 NT$165";
+        QTest::newRow("S before the sign") << "蝦仁炒飯 NTS$215"
+                                           << "蝦仁炒飯 NT$215";
+        QTest::newRow("nine before the sign") << "鹽水雞 NT9$55"
+                                              << "鹽水雞 NT$55";
+        QTest::newRow("five for the sign") << "滷肉飯 NT5$85 HK5120"
+                                           << "滷肉飯 NT$85 HK$120";
+        QTest::newRow("nine for the sign") << "魚香肉絲 NT9145"
+                                           << "魚香肉絲 NT$145";
+        QTest::newRow("right already, a five after the sign") << "小籠包 NT$55"
+                                                              << "小籠包 NT$55";
+        QTest::newRow("a stray quote in the gap") << "珍珠奶茶 “NT$270 3"
+                                                  << "珍珠奶茶 NT$270 3";
+        QTest::newRow("a full stop and a quote against the cell") << "紅燒牛肉麵。“NTS260"
+                                                                  << "紅燒牛肉麵 NT$260";
+        QTest::newRow("a closing quote before a yuan price") << "宮保雞丁”¥165"
+                                                             << "宮保雞丁 ¥165";
+        QTest::newRow("a sentence ends before a price") << "总价。合计 ¥35"
+                                                        << "总价。合计 ¥35";
+        QTest::newRow("a quoted price") << "他说“NT$100”太贵"
+                                        << "他说“NT$100”太贵";
+        QTest::newRow("no digits after the prefix") << "NTSC 制式，NTS 文件"
+                                                    << "NTSC 制式，NTS 文件";
+    }
+
+    void fixPrices() {
+        QFETCH(QString, read);
+        QFETCH(QString, expected);
+        QCOMPARE(MenuText::fixPrices(read), expected);
+    }
 };
 
 QTEST_APPLESS_MAIN(TestMenuText)

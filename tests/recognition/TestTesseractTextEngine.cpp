@@ -406,6 +406,117 @@ private slots:
                      qPrintable(result));
     }
 
+    // The crops users found hardest: a Traditional price table whose black
+    // grid lines run a few pixels from the glyphs, a dark menu whose
+    // highlighted row is orange with white text, a dark chat with a light
+    // bubble of dark text, and prices in a thin serif face. Each line comes
+    // back in its place, prices keep their "NT$", and no line is lost.
+    void harderCrops_data() {
+        QTest::addColumn<QString>("layout");
+        QTest::newRow("price table with grid lines") << "table";
+        QTest::newRow("dark menu with an orange highlight") << "menu";
+        QTest::newRow("dark chat with a light bubble") << "chat";
+        QTest::newRow("serif Traditional prices") << "serif";
+    }
+
+    void harderCrops() {
+        QFETCH(QString, layout);
+        QStringList truth;
+        QImage image;
+        if (layout == "table") {
+            truth = QStringList{"品項 單價 數量", "鹹酥雞 NT$60 2", "珍珠奶茶 NT$55 1", "滷肉飯 NT$35 3"};
+            QFont font("Noto Sans CJK TC");
+            font.setPixelSize(14);
+            const QFontMetrics metrics(font);
+            const int columns[] = {2, 78, 146, 190};
+            const int rowHeight = 22;
+            image = QImage(192, 4 * rowHeight + 4, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.fillRect(QRect(2, 2, 188, rowHeight), QColor(0xfc, 0xe8, 0xb2));
+            painter.setPen(QColor(0x1d, 0x1d, 0x1f));
+            for (int r = 0; r < truth.size(); ++r) {
+                const QStringList cells = truth.at(r).split(' ');
+                const int baseline = 2 + r * rowHeight + (rowHeight + metrics.ascent() - metrics.descent()) / 2;
+                for (int c = 0; c < 3; ++c) {
+                    const bool number = r > 0 && c > 0;
+                    const int x = number ? columns[c + 1] - 4 - metrics.horizontalAdvance(cells.at(c)) : columns[c] + 4;
+                    painter.drawText(x, baseline, cells.at(c));
+                }
+            }
+            painter.setPen(QColor(0x33, 0x33, 0x33));
+            for (int r = 0; r <= 4; ++r)
+                painter.drawLine(2, 2 + r * rowHeight, 190, 2 + r * rowHeight);
+            for (int x : columns)
+                painter.drawLine(x, 2, x, 2 + 4 * rowHeight);
+        } else if (layout == "menu") {
+            truth = QStringList{"開啟舊檔", "訂單編號", "另存新檔", "結束"};
+            QFont font("Noto Sans CJK TC");
+            font.setPixelSize(14);
+            image = QImage(170, 4 * 24 + 8, QImage::Format_RGB32);
+            image.fill(QColor(0x1e, 0x1e, 0x1e));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            for (int i = 0; i < truth.size(); ++i) {
+                if (i == 1) {
+                    painter.setPen(Qt::NoPen);
+                    painter.setBrush(QColor(0xd9, 0x82, 0x2b));
+                    painter.drawRoundedRect(QRectF(4, 4 + i * 24, 162, 24), 4, 4);
+                }
+                painter.setPen(i == 1 ? QColor(Qt::white) : QColor(0xe6, 0xe6, 0xe6));
+                painter.drawText(14, 4 + i * 24 + 17, truth.at(i));
+            }
+        } else if (layout == "chat") {
+            truth = QStringList{"訂單編號：TW2024-0731", "好的，謝謝", "明天下午兩點見"};
+            QFont font("Noto Sans CJK TC");
+            font.setPixelSize(14);
+            const QFontMetrics metrics(font);
+            image = QImage(400, 3 * 40 + 8, QImage::Format_RGB32);
+            image.fill(QColor(0x1e, 0x1e, 0x2e));
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing);
+            painter.setFont(font);
+            for (int i = 0; i < truth.size(); ++i) {
+                const bool light = i != 1;
+                const int width = metrics.horizontalAdvance(truth.at(i)) + 20;
+                const int left = light ? 10 : 390 - width;
+                painter.setPen(Qt::NoPen);
+                painter.setBrush(light ? QColor(0xe5, 0xe5, 0xea) : QColor(0x3a, 0x7d, 0x44));
+                painter.drawRoundedRect(QRectF(left, 8 + i * 40, width, 32), 8, 8);
+                painter.setPen(light ? QColor(0x11, 0x11, 0x11) : QColor(0xf2, 0xf2, 0xf2));
+                painter.drawText(left + 10, 8 + i * 40 + 21, truth.at(i));
+            }
+        } else {
+            truth = QStringList{"鹹酥雞 NT$60", "鹽水雞 NT$120", "蝦仁炒飯 NT$95"};
+            QFont font("AR PL UMing TW");
+            font.setPixelSize(18);
+            image = QImage(200, 3 * 28 + 12, QImage::Format_RGB32);
+            image.fill(Qt::white);
+            QPainter painter(&image);
+            painter.setFont(font);
+            painter.setPen(QColor(0x1d, 0x1d, 0x1f));
+            for (int i = 0; i < truth.size(); ++i)
+                painter.drawText(8, 6 + i * 28 + 20, truth.at(i));
+        }
+        TesseractTextEngine &engine = m_reader;
+
+        const QStringList lines = joined(engine.run(image, settingsFor(allLanguages))).split('\n');
+
+        const QString result = lines.join('\n');
+        QCOMPARE(lines.size(), truth.size());
+        for (int i = 0; i < truth.size(); ++i) {
+            const QString &line = lines.at(i);
+            QVERIFY2(TextImages::characterErrorRate(line, truth.at(i)) <= 0.2, qPrintable(result));
+            // Each price is whole, with nothing read in the gap before it.
+            const QStringList prices = truth.at(i).split(' ').filter("NT$");
+            for (const QString &price : prices)
+                QVERIFY2(line.contains(price), qPrintable(result));
+            QVERIFY2(!line.contains(QRegularExpression("[\\x{201C}\\x{201D}\\x{300A}|]")), qPrintable(result));
+        }
+    }
+
     // Each script's model reads the other script's glyphs as its own forms,
     // so crops came back wholly in the wrong script: a Simplified file list in
     // Traditional for either reader, and Traditional menus and lists in

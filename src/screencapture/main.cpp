@@ -22,6 +22,7 @@
 #include "PortalStartup.h"
 #include "ScreenshotLayout.h"
 #include "SelectionOverlay.h"
+#include "X11RootGrab.h"
 
 #include <QApplication>
 #include <QCursor>
@@ -103,7 +104,16 @@ std::optional<std::vector<Frame>> grabScreens()
 {
     std::vector<Frame> frames;
     for (QScreen *screen : QGuiApplication::screens()) {
-        QPixmap frozen = screen->grabWindow(0);
+        // At a ratio of 1 the screen's place on the desktop is its place in the
+        // root window; elsewhere Qt's grab knows the mapping.
+        QPixmap frozen;
+        if (screen->devicePixelRatio() == 1.0) {
+            QImage pixels = X11RootGrab::grab(screen->geometry());
+            if (!pixels.isNull())
+                frozen = QPixmap::fromImage(std::move(pixels), Qt::NoFormatConversion);
+        }
+        if (frozen.isNull())
+            frozen = screen->grabWindow(0);
         if (frozen.isNull() || frozen.width() < 1 || frozen.height() < 1)
             return std::nullopt;
         // Keep the pixels at device resolution; the overlay draws them at the screen's logical size.
@@ -260,6 +270,7 @@ public:
         // now takes it off the key press and keeps nothing of the screen.
         QApplication::style();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            X11RootGrab::grab(QRect(0, 0, 1, 1));
             for (QScreen *screen : QGuiApplication::screens())
                 screen->grabWindow(0, 0, 0, 1, 1).toImage();
         }

@@ -8,6 +8,7 @@
 #include "LibsecretSecretStore.h"
 #include "NativeAppAppearance.h"
 #include "SecureConfigurationFileMonitor.h"
+#include "TestSupport.h"
 #include "UserDefaults.h"
 #include "VelloraDefaultPrompt.h"
 #include "VelloraIcon.h"
@@ -40,11 +41,6 @@ using Configuration = VelloraCloudSettings::Configuration;
 Q_DECLARE_METATYPE(Configuration)
 
 namespace {
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
 
 bool put(const QString &path, const QByteArray &bytes) {
     QDir().mkpath(QFileInfo(path).absolutePath());
@@ -434,7 +430,7 @@ private slots:
                                     : fileAfter == "other"     ? other
                                     : fileAfter == "version 2" ? newer
                                                                : QByteArray();
-        QCOMPARE(contents(file()), expected);
+        QCOMPARE(TestSupport::fileContents(file()), expected);
         if (answer == "useCloudConfiguration") {
             QVERIFY(m_cloud->current() == otherSettings());
             QCOMPARE(m_appearance->selection(), NativeAccentPalette::Ocean);
@@ -447,12 +443,12 @@ private slots:
             QVERIFY(QRegularExpression("^icloud-[0-9A-F]{8}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{4}-[0-9A-F]{12}\\.json$")
                         .match(backupFiles.first())
                         .hasMatch());
-            QCOMPARE(contents(backups() + '/' + backupFiles.first()), other);
+            QCOMPARE(TestSupport::fileContents(backups() + '/' + backupFiles.first()), other);
         }
         // Turned on, later changes are written; otherwise nothing is (nor while the choice waits).
         m_preferences->setAiModel("after");
         QTest::qWait(600);
-        QCOMPARE(contents(file()).contains("\"aiModel\":\"after\""), enabled && folder != "conflict");
+        QCOMPARE(TestSupport::fileContents(file()).contains("\"aiModel\":\"after\""), enabled && folder != "conflict");
     }
 
     // What a launch with sync on finds, and whether it then watches the file.
@@ -518,7 +514,7 @@ private slots:
             return;
         m_preferences->setColorMode("light");
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
-        const Result<Configuration> written = Configuration::decode(contents(file()));
+        const Result<Configuration> written = Configuration::decode(TestSupport::fileContents(file()));
         QVERIFY(written);
         QCOMPARE(written.value().colorMode, "light");
         QCOMPARE(written.value().aiModel, m_preferences->aiModel());
@@ -542,7 +538,7 @@ private slots:
         QVERIFY(clock.elapsed() - lastChange >= 300);
         QTest::qWait(500);
         QCOMPARE(writes, 1);
-        QVERIFY(contents(file()).contains("\"aiModel\":\"model-4\""));
+        QVERIFY(TestSupport::fileContents(file()).contains("\"aiModel\":\"model-4\""));
         QCOMPARE(m_cloud->status(), "已同步到 iCloud");
     }
 
@@ -555,11 +551,11 @@ private slots:
         QCOMPARE(m_cloud->status(), "仅保存在本机");
         QCOMPARE(m_defaults->boolean("iCloudSyncEnabled"), std::optional<bool>(false));
         m_cloud->waitForFileWork();
-        QVERIFY(contents(file()).contains("\"language\":\"en\""));
+        QVERIFY(TestSupport::fileContents(file()).contains("\"language\":\"en\""));
         // Later changes stay here, and the status with them.
         m_preferences->setLanguage("zh-Hant");
         QTest::qWait(600);
-        QVERIFY(contents(file()).contains("\"language\":\"en\""));
+        QVERIFY(TestSupport::fileContents(file()).contains("\"language\":\"en\""));
         QCOMPARE(m_cloud->status(), "仅保存在本机");
     }
 
@@ -569,7 +565,7 @@ private slots:
         m_preferences->setColorMode("dark");
         m_cloud->flushPendingSave();
         m_cloud->waitForFileWork();
-        QVERIFY(contents(file()).contains("\"colorMode\":\"dark\""));
+        QVERIFY(TestSupport::fileContents(file()).contains("\"colorMode\":\"dark\""));
         m_cloud->flushPendingSave();
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
     }
@@ -586,7 +582,7 @@ private slots:
         QTRY_COMPARE(m_cloud->status(), "已从 iCloud 同步");
         QVERIFY(m_cloud->current() == otherSettings());
         QTest::qWait(800);
-        QCOMPARE(contents(file()), edited);
+        QCOMPARE(TestSupport::fileContents(file()), edited);
         QCOMPARE(statusSignals.size(), 1);
 
         // A palette that this version does not know leaves the palette alone.
@@ -715,14 +711,14 @@ private slots:
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         QTRY_VERIFY(m_cloud->unsyncedChanges().isEmpty());
         QCOMPARE(m_preferences->aiModel(), "local");
-        const Result<Configuration> written = Configuration::decode(contents(file()));
+        const Result<Configuration> written = Configuration::decode(TestSupport::fileContents(file()));
         QVERIFY(written);
         QCOMPARE(written.value().aiModel, "local");
         QCOMPARE(written.value().colorMode, "dark");
         QVERIFY(!m_defaults->contains("vellora.cloudSync.unsyncedChanges"));
         // Not stuck: the next change is written as usual.
         m_preferences->setLanguage("en");
-        QTRY_VERIFY(contents(file()).contains("\"language\":\"en\""));
+        QTRY_VERIFY(TestSupport::fileContents(file()).contains("\"language\":\"en\""));
         QCOMPARE(m_cloud->status(), "已同步到 iCloud");
     }
 
@@ -753,7 +749,7 @@ private slots:
         const QString kept = fileIsOlder ? "mine" : "theirs";
         QTRY_COMPARE(m_cloud->status(), "已与其它设备的更改合并；两边都改过的设置保留了较新的更改。");
         QCOMPARE(m_preferences->aiModel(), kept);
-        QTRY_VERIFY(contents(file()).contains(QByteArray("\"aiModel\":\"" + kept.toUtf8() + "\"")));
+        QTRY_VERIFY(TestSupport::fileContents(file()).contains(QByteArray("\"aiModel\":\"" + kept.toUtf8() + "\"")));
         QVERIFY(m_cloud->unsyncedChanges().isEmpty());
         QCOMPARE(m_cloud->statusText("en"),
                  "Synced and merged; the newer change won where both sides changed a setting");
@@ -780,7 +776,7 @@ private slots:
         QVERIFY(QFile::rename(syncthingCopy(), file()));
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         QCOMPARE(m_cloud->notice(), QString());
-        const Result<Configuration> written = Configuration::decode(contents(file()));
+        const Result<Configuration> written = Configuration::decode(TestSupport::fileContents(file()));
         QVERIFY(written);
         QCOMPARE(written.value().aiModel, "theirs");
         QCOMPARE(written.value().hideDockIcon, std::optional<bool>(false));
@@ -809,7 +805,7 @@ private slots:
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         QCOMPARE(m_preferences->aiModel(), "before the end");
         QCOMPARE(m_preferences->colorMode(), "dark");
-        const Result<Configuration> written = Configuration::decode(contents(file()));
+        const Result<Configuration> written = Configuration::decode(TestSupport::fileContents(file()));
         QVERIFY(written);
         QCOMPARE(written.value().aiModel, "before the end");
         QCOMPARE(written.value().aiBaseURL, "https://api.example.org/v2");
@@ -830,7 +826,7 @@ private slots:
         m_preferences->setPolishPrompt("made while the file was locked");
         QTest::qWait(600);
         lock.value().reset();
-        QTRY_VERIFY(contents(file()).contains("made while the file was locked"));
+        QTRY_VERIFY(TestSupport::fileContents(file()).contains("made while the file was locked"));
         QTRY_VERIFY(m_cloud->unsyncedChanges().isEmpty());
         QCOMPARE(m_preferences->aiModel(), "example-large");
         QCOMPARE(m_preferences->polishPrompt(), "made while the file was locked");
@@ -846,7 +842,7 @@ private slots:
         m_preferences->setAiModel("written once the lock is free");
         QTRY_COMPARE_WITH_TIMEOUT(m_cloud->status(), QString("iCloud 保存失败：配置文件暂不可用。"), 15000);
         lock.value().reset();
-        QTRY_VERIFY_WITH_TIMEOUT(contents(file()).contains("written once the lock is free"), 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(TestSupport::fileContents(file()).contains("written once the lock is free"), 15000);
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         QVERIFY(m_cloud->unsyncedChanges().isEmpty());
     }
@@ -880,7 +876,7 @@ private slots:
         if (recreated) {
             QTRY_VERIFY(m_statusHistory.contains("云盘中没有配置文件，稍后会用本机的设置重新创建。"));
             QTRY_VERIFY(QFile::exists(file()));
-            QCOMPARE(contents(file()), encoded(m_cloud->current()));
+            QCOMPARE(TestSupport::fileContents(file()), encoded(m_cloud->current()));
             QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         } else {
             QTRY_COMPARE(m_cloud->status(), "等待 iCloud 配置下载；不会覆盖云端文件。");
@@ -896,8 +892,8 @@ private slots:
             QVERIFY(QFile::remove(folder() + '/' + beside));
             QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
             QCOMPARE(m_cloud->notice(), QString());
-            QVERIFY(contents(file()).contains("\"aiModel\":\"waiting\""));
-            QVERIFY(contents(file()).contains("\"colorMode\":\"dark\""));
+            QVERIFY(TestSupport::fileContents(file()).contains("\"aiModel\":\"waiting\""));
+            QVERIFY(TestSupport::fileContents(file()).contains("\"colorMode\":\"dark\""));
         }
         // Never the read error of the moment the file was missing.
         QVERIFY(!m_statusHistory.join('\n').contains("No such file"));
@@ -916,7 +912,7 @@ private slots:
         QTest::qWait(200);
         QVERIFY(QFile::rename(folder() + "/.syncthing.config.json.tmp", file()));
         QTRY_VERIFY(m_preferences->hideMenuBarIcon());
-        QTRY_VERIFY(contents(file()).contains("\"language\":\"zh-Hant\""));
+        QTRY_VERIFY(TestSupport::fileContents(file()).contains("\"language\":\"zh-Hant\""));
         QTRY_COMPARE(m_cloud->status(), "已同步到 iCloud");
         QVERIFY(!m_statusHistory.join('\n').contains("不可用"));
     }
@@ -933,7 +929,7 @@ private slots:
     void theStatusFollowsTheFile() {
         QFETCH(QString, trouble);
         switchOnInStep();
-        const QByteArray good = contents(file());
+        const QByteArray good = TestSupport::fileContents(file());
         if (trouble == "conflict")
             QVERIFY(put(syncthingCopy(), encoded(otherSettings())));
         else if (trouble == "broken")
@@ -966,7 +962,7 @@ private slots:
         QCOMPARE(m_cloud->notice(), QString());
         QVERIFY(m_cloud->current() == otherSettings());
         m_preferences->setAiModel("after the choice");
-        QTRY_VERIFY(contents(file()).contains("after the choice"));
+        QTRY_VERIFY(TestSupport::fileContents(file()).contains("after the choice"));
     }
 
     // Values the preferences would not take are left out, and the status names them.
@@ -987,7 +983,7 @@ private slots:
                  "Synced from the cloud drive; ignored values this version can't use: shortcut, colorMode, language");
         // Nothing is written back for them.
         QTest::qWait(500);
-        QCOMPARE(contents(file()), edited);
+        QCOMPARE(TestSupport::fileContents(file()), edited);
     }
 
     // Where the file cannot be watched (here: no file descriptors left), the

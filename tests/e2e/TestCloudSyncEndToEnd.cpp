@@ -23,17 +23,6 @@ namespace {
 const KeyringTestSupport::Attributes keyItem{{"service", "quorvel.vellora.ai"}, {"account", "openai-compatible-key"}};
 constexpr char SecretKey[] = "sk-e2e-never-in-the-file-7f3a";
 
-const QByteArray InitialFile =
-    "{\"version\":1,\"aiBaseURL\":\"https:\\/\\/api.deepseek.com\\/v1\",\"aiModel\":\"shared-model\","
-    "\"polishPrompt\":\"Fix typos only.\",\"hideMenuBarIcon\":false,\"hideDockIcon\":true,"
-    "\"shortcut\":{\"keyCode\":19,\"modifiers\":4864,\"label\":\"2\"},\"colorMode\":\"light\",\"language\":\"en\","
-    "\"accentPalette\":\"forest\"}";
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 // One machine: its folders, its process and its window on the accessibility bus.
 struct Machine {
     QString name;
@@ -93,7 +82,7 @@ class TestCloudSyncEndToEnd final : public QObject {
     bool showsStatus(Machine &machine, const QString &status) { return labels(machine).contains(status); }
 
     void verifyNoKeyInTheFile() {
-        const QByteArray file = contents(cloudFile());
+        const QByteArray file = TestSupport::fileContents(cloudFile());
         QVERIFY(!file.isEmpty());
         QVERIFY2(!file.contains(SecretKey), file.constData());
         QVERIFY(!file.contains("sk-"));
@@ -108,7 +97,7 @@ private slots:
         QVERIFY(QDir().mkpath(m_dir.filePath("cloud/Vellora")));
         QFile file(cloudFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(InitialFile);
+        file.write(TestSupport::SharedSettingsFile);
     }
 
     void cleanupTestCase() {
@@ -131,7 +120,7 @@ private slots:
             QCOMPARE(machine.preference("accentPalette"), QVariant());
             QCOMPARE(machine.preference("vellora.accentPalette").toString(), "forest");
         }
-        QCOMPARE(contents(cloudFile()), InitialFile);
+        QCOMPARE(TestSupport::fileContents(cloudFile()), TestSupport::SharedSettingsFile);
     }
 
     // A switch turned in the first machine's settings window reaches the
@@ -152,7 +141,7 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(second.preference("hideDockIcon").toString(), QString("false"), 2000);
         qInfo("the change reached the other machine after %lld ms", clock.elapsed());
         QCOMPARE(first.preference("hideDockIcon").toString(), "false");
-        QVERIFY(contents(cloudFile()).contains("\"hideDockIcon\":false"));
+        QVERIFY(TestSupport::fileContents(cloudFile()).contains("\"hideDockIcon\":false"));
         QTRY_VERIFY(showsStatus(first, "Synced to the cloud drive"));
         QTRY_VERIFY(showsStatus(second, "Synced from the cloud drive"));
         verifyNoKeyInTheFile();
@@ -161,7 +150,7 @@ private slots:
     // The file edited by hand in a text editor (rewritten in place, laid out
     // its own way) shows up in both.
     void aHandEditShowsUpInBoth() {
-        QByteArray edited = contents(cloudFile());
+        QByteArray edited = TestSupport::fileContents(cloudFile());
         edited.replace("\"aiModel\":\"shared-model\"", "\"aiModel\": \"edited-by-hand\"");
         edited.replace(",\"", ",\n  \"");
         QFile file(cloudFile());
@@ -172,14 +161,14 @@ private slots:
             QTRY_COMPARE_WITH_TIMEOUT(machine.preference("aiModel").toString(), QString("edited-by-hand"), 5000);
         // Applying a change never writes it back.
         QTest::qWait(1000);
-        QCOMPARE(contents(cloudFile()), edited);
+        QCOMPARE(TestSupport::fileContents(cloudFile()), edited);
         verifyNoKeyInTheFile();
     }
 
     // A conflict copy beside the file turns both status lines to the
     // conflict, and neither machine overwrites anything.
     void aConflictCopyStopsBoth() {
-        const QByteArray before = contents(cloudFile());
+        const QByteArray before = TestSupport::fileContents(cloudFile());
         const QString copy = m_dir.filePath("cloud/Vellora/config.sync-conflict-20240101-101010-ABCDEFG.json");
         QByteArray other = before;
         other.replace("edited-by-hand", "from-a-third-machine");
@@ -193,8 +182,8 @@ private slots:
         for (Machine &machine : m_machines)
             QTRY_VERIFY_WITH_TIMEOUT(showsStatus(machine, conflict), 5000);
         QTest::qWait(1000);
-        QCOMPARE(contents(cloudFile()), before);
-        QCOMPARE(contents(copy), other);
+        QCOMPARE(TestSupport::fileContents(cloudFile()), before);
+        QCOMPARE(TestSupport::fileContents(copy), other);
         for (Machine &machine : m_machines)
             QCOMPARE(machine.preference("aiModel").toString(), "edited-by-hand");
     }
@@ -218,7 +207,7 @@ private slots:
         QVERIFY(m_accessibility.press(*toggle));
         first.process.terminate();
         QVERIFY(first.process.waitForFinished(20000));
-        QVERIFY(contents(cloudFile()).contains("\"hideMenuBarIcon\":true"));
+        QVERIFY(TestSupport::fileContents(cloudFile()).contains("\"hideMenuBarIcon\":true"));
         for (Machine &machine : m_machines) {
             if (machine.process.state() != QProcess::NotRunning) {
                 machine.process.terminate();

@@ -32,17 +32,6 @@
 
 namespace {
 
-const QByteArray InitialFile =
-    "{\"version\":1,\"aiBaseURL\":\"https:\\/\\/api.deepseek.com\\/v1\",\"aiModel\":\"shared-model\","
-    "\"polishPrompt\":\"Fix typos only.\",\"hideMenuBarIcon\":false,\"hideDockIcon\":true,"
-    "\"shortcut\":{\"keyCode\":19,\"modifiers\":4864,\"label\":\"2\"},\"colorMode\":\"light\",\"language\":\"en\","
-    "\"accentPalette\":\"forest\"}";
-
-QByteArray contents(const QString &path) {
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 quint16 freePort() {
     QTcpServer server;
     return server.listen(QHostAddress::LocalHost, 0) ? server.serverPort() : 0;
@@ -74,7 +63,7 @@ struct Machine {
         return settings.value(key).toString();
     }
     QJsonValue fileValue(const QString &key) const {
-        return QJsonDocument::fromJson(contents(cloudFile())).object().value(key);
+        return QJsonDocument::fromJson(TestSupport::fileContents(cloudFile())).object().value(key);
     }
     QStringList conflictCopies() const {
         return QDir(syncthing.folder + "/Vellora").entryList({"*sync-conflict*"}, QDir::Files | QDir::Hidden);
@@ -119,7 +108,7 @@ class TestCloudSyncThroughSyncthing final : public QObject {
         generate.setProcessEnvironment(environment);
         generate.start("syncthing", {"generate", "--home=" + syncthing.home, "--no-default-folder"});
         QVERIFY2(generate.waitForFinished(60000) && generate.exitCode() == 0, generate.readAllStandardError());
-        QByteArray config = contents(syncthing.home + "/config.xml");
+        QByteArray config = TestSupport::fileContents(syncthing.home + "/config.xml");
         const QRegularExpressionMatch device =
             QRegularExpression("<device id=\"([A-Z0-9-]+)\"").match(QString::fromUtf8(config));
         QVERIFY(device.hasMatch());
@@ -263,10 +252,10 @@ private slots:
         QVERIFY(QDir().mkpath(a().syncthing.folder + "/Vellora"));
         QFile file(a().cloudFile());
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(InitialFile);
+        file.write(TestSupport::SharedSettingsFile);
         file.close();
         pairSyncthings();
-        QTRY_COMPARE_WITH_TIMEOUT(contents(b().cloudFile()), InitialFile, 60000);
+        QTRY_COMPARE_WITH_TIMEOUT(TestSupport::fileContents(b().cloudFile()), TestSupport::SharedSettingsFile, 60000);
         for (Machine &machine : m_machines)
             startVellora(machine);
         for (Machine &machine : m_machines) {

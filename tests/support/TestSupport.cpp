@@ -27,6 +27,18 @@ QString velloraExecutable()
     return QDir(binaryDir()).filePath(QStringLiteral("bin/vellora"));
 }
 
+QByteArray fileContents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+const QByteArray SharedSettingsFile =
+    "{\"version\":1,\"aiBaseURL\":\"https:\\/\\/api.deepseek.com\\/v1\",\"aiModel\":\"shared-model\","
+    "\"polishPrompt\":\"Fix typos only.\",\"hideMenuBarIcon\":false,\"hideDockIcon\":true,"
+    "\"shortcut\":{\"keyCode\":19,\"modifiers\":4864,\"label\":\"2\"},\"colorMode\":\"light\",\"language\":\"en\","
+    "\"accentPalette\":\"forest\"}";
+
 ProcessResult run(const QString &program, const QStringList &arguments, const QByteArray &standardInput,
                   const QProcessEnvironment &environment, int timeoutMs)
 {

@@ -27,6 +27,13 @@ QString binaryDir();
 // The built `vellora` executable.
 QString velloraExecutable();
 
+// A file's bytes; empty when it cannot be read (missing, say).
+QByteArray fileContents(const QString &path);
+
+// A config.json as another computer of the user's would have written it:
+// every shared setting, each different from this computer's defaults.
+extern const QByteArray SharedSettingsFile;
+
 struct ProcessResult {
     bool finished = false; // false: it timed out and was killed
     int exitCode = -1;

@@ -1,5 +1,6 @@
 #include "NativeUpdateArchiveVerification.h"
 
+#include "NativeUpdateDownload.h"
 #include "NativeUpdateInstaller.h"
 #include "NativeUpdatePolicy.h"
 
@@ -34,10 +35,24 @@ Result<QString> verify(const NativeUpdateConfiguration &configuration, const QSt
     QFile archive(arguments.at(2));
     if (!archive.open(QIODevice::ReadOnly))
         return Error{QStringLiteral("QFileDevice"), archive.error(), archive.errorString()};
-    const QByteArray data = archive.readAll();
-    if (archive.error() != QFileDevice::NoError)
-        return Error{QStringLiteral("QFileDevice"), archive.error(), archive.errorString()};
-    return NativeUpdateInstaller::prepare(data, manifest, configuration);
+    // Copied into a work folder of its own a piece at a time, as a download
+    // arrives: the archive never has to fit in memory.
+    Result<std::unique_ptr<NativeUpdateDownload>> copy = NativeUpdateDownload::start(configuration.product);
+    if (!copy)
+        return copy.error();
+    QByteArray piece(1 << 20, Qt::Uninitialized);
+    for (;;) {
+        const qint64 read = archive.read(piece.data(), piece.size());
+        if (read < 0)
+            return Error{QStringLiteral("QFileDevice"), archive.error(), archive.errorString()};
+        if (read == 0)
+            break;
+        if (const auto written = copy.value()->append(QByteArrayView(piece).first(read)); !written)
+            return written.error();
+    }
+    if (const auto written = copy.value()->finish(); !written)
+        return written.error();
+    return NativeUpdateInstaller::prepare(copy.value()->release(), manifest, configuration);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "AppBundle.h"
 #include "BundleSignature.h"
 #include "ExecutableAssessment.h"
+#include "NativeUpdateDownload.h"
 #include "NativeUpdateHelper.h"
 #include "NativeUpdatePolicy.h"
 #include "UpdaterLocalization.h"
@@ -11,15 +12,10 @@
 #include <QDir>
 #include <QLoggingCategory>
 #include <QProcess>
-#include <QSaveFile>
-#include <QUuid>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
-#include <cstring>
 
 namespace NativeUpdateInstaller {
 namespace {
@@ -27,10 +23,6 @@ namespace {
 // Why a check refused, for whoever looks into a failed update: the user sees
 // only the failure's own text.
 Q_LOGGING_CATEGORY(lcInstaller, "vellora.updater.installer", QtWarningMsg)
-
-Error systemError(int code, const QString &what) {
-    return Error{QStringLiteral("POSIX"), code, what + QStringLiteral(": ") + QString::fromLocal8Bit(std::strerror(code))};
-}
 
 Error refuse(const QString &reason, Failure failure = Failure::invalidApplication) {
     qCInfo(lcInstaller) << "update refused:" << reason;
@@ -117,29 +109,22 @@ void removeWorkFolder(const QString &work) {
     std::filesystem::remove_all(std::filesystem::path(QFile::encodeName(work).toStdString()), ignored);
 }
 
-Result<QString> prepare(const QByteArray &data, const NativeUpdateManifest &manifest,
-                        const NativeUpdateConfiguration &configuration, const BundleArchive::Limits &limits,
-                        const QString &workParent) {
-    const QByteArray digest = QCryptographicHash::hash(data, QCryptographicHash::Sha256).toHex();
-    if (QString::fromLatin1(digest) != manifest.sha256.toLower())
-        return error(Failure::invalidArchive);
-
-    // Private to this user: nobody else may swap the bundle between its checks and its installation.
-    const QString work = QDir(workParent.isEmpty() ? QDir::tempPath() : workParent)
-                             .filePath(NativeUpdateHelper::workFolderName(configuration.product));
-    if (::mkdir(QFile::encodeName(work).constData(), 0700) != 0)
-        return systemError(errno, QStringLiteral("cannot create ") + work);
-
+Result<QString> prepare(const QString &work, const NativeUpdateManifest &manifest,
+                        const NativeUpdateConfiguration &configuration, const BundleArchive::Limits &limits) {
     const auto failed = [&work](Error failure) -> Result<QString> {
         removeWorkFolder(work);
         return failure;
     };
-    QSaveFile archive(QDir(work).filePath(QStringLiteral("update.zip")));
-    if (!archive.open(QIODevice::WriteOnly) || archive.write(data) != data.size() || !archive.commit()) {
-        if (errno == ENOSPC)
-            return failed(refuse(archive.errorString(), Failure::diskFull));
+    QFile archive(NativeUpdateDownload::archivePath(work));
+    if (!archive.open(QIODevice::ReadOnly))
         return failed(Error{QStringLiteral("QFileDevice"), archive.error(), archive.errorString()});
-    }
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!digest.addData(&archive) || archive.error() != QFileDevice::NoError)
+        return failed(Error{QStringLiteral("QFileDevice"), archive.error(), archive.errorString()});
+    archive.close();
+    if (QString::fromLatin1(digest.result().toHex()) != manifest.sha256.toLower())
+        return failed(error(Failure::invalidArchive));
+
     BundleArchive::Limits bounded = limits;
     // Nothing beside the bundle: only its folder is covered by the signature.
     bounded.topLevel = QFile::encodeName(configuration.appName + u".app");

@@ -42,19 +42,18 @@ QString failureKey(Failure failure);
 // bundle's language.
 Error error(Failure failure);
 
-// Checks the archive's SHA-256 against the manifest (invalidArchive, before
-// anything is written), writes it as update.zip into a new private work folder
-// "<product>-update-<UUID>" in the temporary folder, unpacks it there, and
-// checks the bundle <appName>.app: the configuration's identifier, the
-// manifest's version and build (wrongApplication), a signature by the team
+// Checks the archive update.zip in the work folder `work` (see
+// NativeUpdateDownload, which makes it) against the manifest's SHA-256
+// (invalidArchive, before anything is unpacked), unpacks it there, and checks
+// the bundle <appName>.app: the configuration's identifier, the manifest's
+// version and build (wrongApplication), a signature by the team
 // (invalidApplication), and an executable for this machine that answers the
 // probe (cannotRun). An archive that cannot be read is invalidArchive, an
 // unsafe entry unsafeArchive, a bomb archiveTooLarge, a full disk diskFull.
 // Returns the bundle's path. File-system failures keep the system's wording. A
-// failure removes its work folder. Blocks; runs off the GUI thread.
-Result<QString> prepare(const QByteArray &data, const NativeUpdateManifest &manifest,
-                        const NativeUpdateConfiguration &configuration,
-                        const BundleArchive::Limits &limits = {}, const QString &workParent = {});
+// failure removes the work folder. Blocks; runs off the GUI thread.
+Result<QString> prepare(const QString &work, const NativeUpdateManifest &manifest,
+                        const NativeUpdateConfiguration &configuration, const BundleArchive::Limits &limits = {});
 
 // Removes a work folder with everything in it, whatever the names; any thread.
 void removeWorkFolder(const QString &work);

@@ -23,6 +23,7 @@
 #include <QtConcurrent/QtConcurrentRun>
 
 #include <cmath>
+#include <utility>
 
 #include <unistd.h>
 
@@ -327,6 +328,14 @@ void NativeUpdater::download(const NativeUpdateManifest &manifest, bool presentE
                        presentErrors);
         return;
     }
+    // The archive goes to disk as it arrives, into the folder it is staged in.
+    Result<std::unique_ptr<NativeUpdateDownload>> started = NativeUpdateDownload::start(m_configuration.product, workParent());
+    if (!started) {
+        downloadFailed(started.error(), presentErrors);
+        return;
+    }
+    m_download = std::move(started).value();
+    m_downloadFailure.reset();
     m_requestInFlight = true;
     setDownloadProgress(0.0);
     setState(NativeUpdateState::downloading(manifest.version));
@@ -344,32 +353,55 @@ void NativeUpdater::sendDownload(const NativeUpdateManifest &manifest, bool pres
         request.setSslConfiguration(*tls);
     QNetworkReply *reply = m_network.get(request);
     reply->setParent(this);
+    // What the network thread may hold for us before it stops reading from the
+    // server: the disk, not memory, takes the archive.
+    reply->setReadBufferSize(ReadBufferBytes);
     m_reply = reply;
     // The button turns into a cancel only now that there is a request to
     // cancel; a server that stays silent sends nothing else that would say so.
     emit changed();
     limit(reply, m_archiveTimeout);
-    m_download.reset();
-    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply] {
+    const auto succeeded = [reply] {
+        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+        return status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+    };
+    const auto refuse = [this, reply](const Error &failure) {
+        m_downloadFailure = failure;
+        reply->abort();
+    };
+    connect(reply, &QNetworkReply::metaDataChanged, this, [this, reply, succeeded, refuse] {
         // A redirect's own headers come first; the length that counts is the final response's.
-        if (m_download && m_download->size() > 0)
+        if (!m_download || !succeeded() || m_download->size() > 0)
             return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        m_download = std::make_unique<NativeUpdateDownload>(length.isValid() ? length.toLongLong() : 0);
+        const qint64 announced = length.isValid() ? length.toLongLong() : 0;
+        if (announced > m_maximumArchiveBytes) {
+            qCInfo(lcUpdater) << "update archive of" << announced << "bytes refused before it arrives";
+            refuse(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive));
+            return;
+        }
+        m_download->setExpectedLength(announced);
         if (!m_download->knowsLength())
             setDownloadProgress(std::nullopt);
     });
-    connect(reply, &QNetworkReply::readyRead, this, [this, reply] {
-        const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-        if (!m_download || (status.isValid() && (status.toInt() < 200 || status.toInt() > 299)))
-            return; // an error page: judged when it ends
-        const std::optional<double> progress = m_download->append(reply->readAll());
-        if (m_download->size() > MaximumArchiveBytes) {
-            reply->abort();
+    connect(reply, &QNetworkReply::readyRead, this, [this, reply, succeeded, refuse] {
+        if (!m_download || m_downloadFailure || !succeeded()) {
+            // An error page is judged when it ends; read, it does not fill the read buffer and stall.
+            reply->skip(reply->bytesAvailable());
             return;
         }
-        if (progress)
-            setDownloadProgress(progress);
+        const Result<std::optional<double>> progress = m_download->append(reply->readAll());
+        if (!progress) {
+            refuse(progress.error());
+            return;
+        }
+        if (m_download->size() > m_maximumArchiveBytes) {
+            qCInfo(lcUpdater) << "update archive refused past" << m_maximumArchiveBytes << "bytes";
+            refuse(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive));
+            return;
+        }
+        if (progress.value())
+            setDownloadProgress(progress.value());
     });
     connect(reply, &QNetworkReply::finished, this,
             [this, reply, manifest, presentErrors] { finishDownload(reply, manifest, presentErrors); });
@@ -377,7 +409,9 @@ void NativeUpdater::sendDownload(const NativeUpdateManifest &manifest, bool pres
 
 void NativeUpdater::finishDownload(QNetworkReply *reply, const NativeUpdateManifest &manifest, bool presentErrors) {
     reply->deleteLater();
+    // Whatever ends here without being staged takes its work folder with it.
     std::unique_ptr<NativeUpdateDownload> received = std::move(m_download);
+    const std::optional<Error> refused = std::exchange(m_downloadFailure, std::nullopt);
     if (reply->property(CancelledProperty).toBool()) {
         // The user stopped it: nothing failed, and the update is still there to take.
         qCInfo(lcUpdater) << "update download cancelled";
@@ -386,28 +420,37 @@ void NativeUpdater::finishDownload(QNetworkReply *reply, const NativeUpdateManif
         setState(NativeUpdateState::available(manifest.version));
         return;
     }
-    if (received && received->size() > MaximumArchiveBytes) {
-        downloadFailed(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive), presentErrors);
+    if (refused) {
+        downloadFailed(*refused, presentErrors);
         return;
     }
     if (const std::optional<Error> failure = replyFailure(reply)) {
         downloadFailed(*failure, presentErrors);
         return;
     }
-    if (!received)
-        received = std::make_unique<NativeUpdateDownload>(0);
-    received->append(reply->readAll());
-    if (const std::optional<double> progress = received->finish())
-        setDownloadProgress(progress);
+    if (!received) {
+        downloadFailed(NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive), presentErrors);
+        return;
+    }
+    Result<std::optional<double>> progress = received->append(reply->readAll());
+    if (progress && received->size() > m_maximumArchiveBytes)
+        progress = NativeUpdateInstaller::error(NativeUpdateInstaller::Failure::invalidArchive);
+    if (progress)
+        progress = received->finish();
+    if (!progress) {
+        downloadFailed(progress.error(), presentErrors);
+        return;
+    }
+    if (progress.value())
+        setDownloadProgress(progress.value());
 
     // Nothing to cancel from here on.
     emit changed();
     // Unpacking, hashing and the signature check wait on files and child
     // processes: off the GUI thread, touching nothing of the updater.
-    const QByteArray body = received->body();
+    const QString work = received->release();
     received.reset();
-    QtConcurrent::run(&NativeUpdateInstaller::prepare, body, manifest, m_configuration, BundleArchive::Limits{},
-                      workParent())
+    QtConcurrent::run(&NativeUpdateInstaller::prepare, work, manifest, m_configuration, BundleArchive::Limits{})
         .then(this, [this, manifest, presentErrors](const Result<QString> &staged) {
             if (!staged) {
                 downloadFailed(staged.error(), presentErrors);

@@ -47,7 +47,7 @@ struct NativeUpdateState {
 // The one object through which the application updates itself: it checks the
 // manifest (automatically four seconds after launch and then every six hours,
 // or when asked), asks whether to download a newer build, downloads the archive
-// into memory with progress, has it verified and staged off the GUI thread,
+// to disk with progress, has it verified and staged off the GUI thread,
 // asks whether to restart, and finally starts the installation helper and asks
 // the application to quit. All of its texts are in the updater's own language
 // (preferredLanguages). A development build (configuration.isEnabled false)
@@ -71,6 +71,8 @@ public:
     static constexpr qint64 MaximumManifestBytes = 1 << 20;
     // Beyond this an archive is no update of ours; the download stops.
     static constexpr qint64 MaximumArchiveBytes = qint64(1) << 30;
+    // What the network may hold of an archive that is not written yet.
+    static constexpr qint64 ReadBufferBytes = qint64(4) << 20;
 
     // The automatic-check switch is read from userDefaults here, once.
     // `network` is the application's one session on the GUI thread; both must
@@ -116,6 +118,8 @@ public:
     // The network's limits (StallTimeout, ManifestTimeout, ArchiveTimeout unless set).
     void setNetworkLimits(std::chrono::milliseconds stall, std::chrono::milliseconds manifest,
                           std::chrono::milliseconds archive);
+    // The largest archive taken (MaximumArchiveBytes unless set).
+    void setMaximumArchiveBytes(qint64 bytes) { m_maximumArchiveBytes = bytes; }
 
     // Clears what an interrupted update left beside the installed bundle or
     // in the temporary folder (and puts back a bundle a swap left aside), off
@@ -201,7 +205,10 @@ private:
 
     QNetworkAccessManager &m_network;
     QPointer<QNetworkReply> m_reply;
+    // The archive arriving, and why it was refused while it arrived.
     std::unique_ptr<NativeUpdateDownload> m_download;
+    std::optional<Error> m_downloadFailure;
+    qint64 m_maximumArchiveBytes = MaximumArchiveBytes;
     std::optional<AppBundle> m_runningBundle;
     std::function<void()> m_terminate;
     std::chrono::milliseconds m_firstCheckDelay = FirstCheckDelay;

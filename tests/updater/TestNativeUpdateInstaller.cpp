@@ -2,6 +2,7 @@
 
 #include "AppBundle.h"
 #include "BundleSignature.h"
+#include "NativeUpdateDownload.h"
 #include "NativeUpdateHelper.h"
 #include "UpdateBundles.h"
 #include "UpdaterLocalization.h"
@@ -65,7 +66,13 @@ private slots:
         manifest.build = row.build.toLongLong();
         manifest.sha256 = row.sha256;
 
-        const Result<QString> staged = NativeUpdateInstaller::prepare(row.archive, manifest, configuration());
+        // The archive arrives in its work folder the way a download writes it.
+        Result<std::unique_ptr<NativeUpdateDownload>> download = NativeUpdateDownload::start("vellora");
+        QVERIFY(download.ok());
+        QVERIFY(download.value()->append(row.archive).ok());
+        QVERIFY(download.value()->finish().ok());
+        const Result<QString> staged =
+            NativeUpdateInstaller::prepare(download.value()->release(), manifest, configuration());
         if (row.outcome == Outcome::passes) {
             QVERIFY2(staged.ok(), qPrintable(staged.ok() ? QString() : staged.error().description));
             const QFileInfo application(staged.value());

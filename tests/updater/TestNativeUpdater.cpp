@@ -12,6 +12,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
+#include <QProcess>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -85,6 +87,11 @@ class TestNativeUpdater final : public QObject {
         for (const HttpsTestServer::Request &request : m_server->requests())
             count += request.path == "/downloads/update.json";
         return count;
+    }
+
+    // Work folders of downloads, in the folder beside the running bundle and in the temporary folder.
+    QStringList workFolders() const {
+        return QDir(m_dir.path()).entryList({"vellora-update-*"}, QDir::Dirs | QDir::Hidden);
     }
 
     QStringList titles() const {
@@ -282,6 +289,10 @@ private slots:
 
         QVERIFY(m_updater->stagedApplication());
         QVERIFY(QFileInfo(*m_updater->stagedApplication() + "/vellora").isExecutable());
+        // Staged beside the running bundle, from the archive as it was written to disk.
+        const QString work = QFileInfo(*m_updater->stagedApplication()).path();
+        QCOMPARE(QFileInfo(work).path(), m_dir.path());
+        QCOMPARE(QFileInfo(work + "/update.zip").size(), m_archive.size());
         QCOMPARE(titles(), QStringList{"Vellora 2.0 is ready"});
         QCOMPARE(m_shown.first().prompt.primary, "Restart and Update");
         // Declined: still ready, and the button restarts without asking again.
@@ -353,6 +364,7 @@ private slots:
         QCOMPARE(titles(), presentErrors ? QStringList{message} : QStringList());
         QCOMPARE(m_updater->actionTitle(), "Check for Updates");
         QVERIFY(!m_updater->stagedApplication());
+        QTRY_COMPARE(workFolders(), QStringList());
     }
 
     // A server that stops sending, or sends a byte now and then, cannot keep
@@ -395,6 +407,7 @@ private slots:
         QCOMPARE(m_updater->statusText(), message);
         QCOMPARE(titles(), QStringList{message});
         QVERIFY(!m_updater->actionDisabled());
+        QCOMPARE(workFolders(), QStringList());
     }
 
     // A server that accepts the download and then says nothing must still
@@ -429,14 +442,85 @@ private slots:
         m_updater->performPrimaryAction(true);
         QCOMPARE(m_updater->state(), NativeUpdateState::downloading("2.0"));
         QTRY_VERIFY(!m_updater->actionDisabled());
+        // The archive goes to a file beside the running bundle as it arrives.
+        QCOMPARE(workFolders().size(), 1);
+        QVERIFY(QFileInfo(m_dir.filePath(workFolders().constFirst() + "/update.zip")).isFile());
         m_updater->performPrimaryAction(true);
         QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
         QCOMPARE(m_updater->downloadProgress(), std::nullopt);
         QCOMPARE(titles(), QStringList());
         QVERIFY(!m_updater->stagedApplication());
+        QCOMPARE(workFolders(), QStringList());
         m_download = HttpsTestServer::reply(200, m_archive);
         m_updater->performPrimaryAction(true);
         QTRY_COMPARE_WITH_TIMEOUT(m_updater->state(), NativeUpdateState::ready("2.0"), 30000);
+    }
+
+    // An archive past the size limit is refused as soon as its announced
+    // length or its bytes say so, and its partial file goes with it.
+    void anArchiveTooLargeIsRefusedAndLeavesNothing_data() {
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("announced length") << true;
+        QTest::newRow("no length, bytes past the limit") << false;
+    }
+
+    void anArchiveTooLargeIsRefusedAndLeavesNothing() {
+        QFETCH(bool, announced);
+        m_updater->setMaximumArchiveBytes(2 * NativeUpdateDownload::ChunkSize);
+        HttpsTestServer::Response large = HttpsTestServer::reply(200, m_archive);
+        if (announced) {
+            // Hours at this pace: only the announced length can end it in time.
+            large.dripMilliseconds = 100;
+        } else {
+            large.omitContentLength = true;
+        }
+        m_download = large;
+        m_updater->checkForUpdates(false, true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        m_shown.clear();
+        m_updater->performPrimaryAction(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updater->state().kind, NativeUpdateState::Kind::failed, 15000);
+        QCOMPARE(m_updater->statusText(), "Update download failed: The update archive is damaged. Download it again.");
+        QCOMPARE(workFolders(), QStringList());
+        QVERIFY(!m_updater->stagedApplication());
+    }
+
+    // Quitting while the archive arrives takes its partial file along.
+    void quittingDuringADownloadLeavesNothing() {
+        HttpsTestServer::Response slow = HttpsTestServer::reply(200, m_archive);
+        slow.dripMilliseconds = 200;
+        m_download = slow;
+        m_updater->checkForUpdates(false, true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        m_updater->performPrimaryAction(true);
+        QTRY_VERIFY(!m_updater->actionDisabled());
+        QCOMPARE(workFolders().size(), 1);
+        m_updater.reset();
+        QCOMPARE(workFolders(), QStringList());
+    }
+
+    // A disk that fills up while the archive arrives gives the disk's own
+    // reason, and the partial file does not stay to fill it further.
+    void aFullDiskSaysSo() {
+        const QString small = m_dir.filePath("small-disk");
+        QVERIFY(QDir().mkpath(small));
+        // A file system smaller than the archive; only root may mount one.
+        if (QProcess::execute("mount", {"-t", "tmpfs", "-o", "size=128k", "tmpfs", small}) != 0)
+            QSKIP("cannot mount a small file system here");
+        const auto unmount = qScopeGuard([&small] { QProcess::execute("umount", {small}); });
+        QVERIFY(m_archive.size() > 128 * 1024);
+        const QString running = small + "/running";
+        QVERIFY(QDir().mkpath(running));
+        UpdateBundles::write(running + "/bundle.json", QJsonDocument(QJsonObject{{"CFBundleVersion", "1"}}).toJson());
+        m_updater->setRunningBundle(AppBundle::open(running));
+        m_updater->checkForUpdates(false, true);
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        m_shown.clear();
+        m_updater->performPrimaryAction(true);
+        QTRY_COMPARE_WITH_TIMEOUT(m_updater->state().kind, NativeUpdateState::Kind::failed, 15000);
+        QCOMPARE(m_updater->statusText(),
+                 "Update download failed: There is not enough disk space to save the update.");
+        QCOMPARE(QDir(small).entryList({"vellora-update-*"}, QDir::Dirs | QDir::Hidden), QStringList());
     }
 
     // A redirect may move the manifest or archive within the site, never to another one.
@@ -477,8 +561,8 @@ private slots:
         QTest::newRow("four chunks") << 4 * chunk << 4 * chunk << QList<double>{0.25, 0.5, 0.75, 1.0, 1.0};
         QTest::newRow("more than announced: capped") << qint64(1000) << 3 * chunk / 2 << QList<double>{1.0, 1.0};
         QTest::newRow("no length") << qint64(0) << 3 * chunk << QList<double>{};
-        QTest::newRow("past the reservation limit") << NativeUpdateDownload::ReservationLimit + 1 << 2 * chunk
-                                                    << QList<double>{};
+        QTest::newRow("a gibibyte announced") << (qint64(1) << 30) << 2 * chunk
+                                              << QList<double>{double(chunk) / double(qint64(1) << 30), 1.0};
         QTest::newRow("a thousand small chunks") << 1000 * chunk << 1000 * chunk << QList<double>{};
     }
 
@@ -486,16 +570,26 @@ private slots:
         QFETCH(qint64, expected);
         QFETCH(qint64, body);
         QFETCH(QList<double>, published);
-        NativeUpdateDownload download(expected);
+        Result<std::unique_ptr<NativeUpdateDownload>> started = NativeUpdateDownload::start("vellora", m_dir.path());
+        QVERIFY(started.ok());
+        NativeUpdateDownload &download = *started.value();
+        download.setExpectedLength(expected);
         QList<double> seen;
         const QByteArray piece(1000, 'x');
         for (qint64 sent = 0; sent < body; sent += piece.size()) {
-            if (const std::optional<double> progress = download.append(QByteArrayView(piece).first(std::min<qint64>(piece.size(), body - sent))))
-                seen.append(*progress);
+            const Result<std::optional<double>> progress =
+                download.append(QByteArrayView(piece).first(std::min<qint64>(piece.size(), body - sent)));
+            QVERIFY(progress.ok());
+            if (progress.value())
+                seen.append(*progress.value());
         }
-        if (const std::optional<double> last = download.finish())
-            seen.append(*last);
-        QCOMPARE(download.body().size(), body);
+        const Result<std::optional<double>> last = download.finish();
+        QVERIFY(last.ok());
+        if (last.value())
+            seen.append(*last.value());
+        QCOMPARE(QFileInfo(NativeUpdateDownload::archivePath(download.workFolder())).size(), body);
+        started.value().reset();
+        QCOMPARE(workFolders(), QStringList());
         if (expected == 1000 * NativeUpdateDownload::ChunkSize) {
             // Every whole percent once, never more, and 1 at the end.
             QCOMPARE(seen.size(), 101 + 1);

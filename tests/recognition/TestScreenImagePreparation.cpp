@@ -290,6 +290,58 @@ private slots:
         QVERIFY(darkPixels(image, QRect(8, 36, 100, 24)) > 40);
     }
 
+    // A dark window holds an orange highlight with white text and a light
+    // bubble with dark text: each area is judged by its own text, so all
+    // three become white with dark text, and the bubble's anti-aliased rim
+    // leaves no outline. A blue switch in a light panel is no such area and
+    // is left for the control pass.
+    void eachAreaIsTurnedByItsOwnText() {
+        QImage window(360, 150, QImage::Format_RGB32);
+        window.fill(QColor(0x1e, 0x1e, 0x1e));
+        QPainter painter(&window);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QFont font("Noto Sans CJK TC");
+        font.setPixelSize(16);
+        painter.setFont(font);
+        painter.setPen(QColor(0xe6, 0xe6, 0xe6));
+        painter.drawText(14, 24, "開啟舊檔");
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xd9, 0x82, 0x2b));
+        painter.drawRoundedRect(QRectF(4, 36, 352, 30), 4, 4);
+        painter.setPen(Qt::white);
+        painter.drawText(14, 57, "訂單編號");
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0xe5, 0xe5, 0xea));
+        painter.drawRoundedRect(QRectF(10.5, 80.5, 140, 34), 8, 8);
+        painter.setPen(QColor(0x11, 0x11, 0x11));
+        painter.drawText(22, 103, "好的，謝謝");
+        painter.fillRect(QRect(200, 120, 160, 30), QColor(0xf4, 0xf4, 0xf4));
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(QColor(0x24, 0x6b, 0xfd));
+        painter.drawRoundedRect(QRectF(300, 125, 36, 20), 10, 10);
+        painter.setBrush(Qt::white);
+        painter.drawEllipse(QRectF(318, 127, 16, 16));
+        painter.end();
+        GreyImage image = ScreenImagePreparation::toGrey(window);
+
+        ScreenImagePreparation::makeLightTextDark(image);
+
+        // The window and the highlight are turned white; the bubble keeps its
+        // own light grey, which the row pass makes white.
+        for (const QPoint point : {QPoint(300, 10), QPoint(300, 50), QPoint(200, 97), QPoint(140, 97)})
+            QVERIFY2(
+                image.at(point.x(), point.y()) >= (point.x() == 140 ? 225 : 250),
+                qPrintable(QString("%1,%2: %3").arg(point.x()).arg(point.y()).arg(image.at(point.x(), point.y()))));
+        for (const QRect &text : {QRect(12, 8, 80, 20), QRect(12, 40, 80, 22), QRect(20, 86, 100, 22)})
+            QVERIFY2(darkPixels(image, text) > 40, qPrintable(QString::number(darkPixels(image, text))));
+        // The bubble's edges, top, bottom and right, leave no outline.
+        for (const QRect &edge : {QRect(20, 78, 120, 4), QRect(20, 113, 120, 4), QRect(149, 90, 4, 16)})
+            QCOMPARE(pixelsDarkerThan(image, edge, 220), 0);
+        // The switch keeps its dark track and white knob.
+        QVERIFY(image.at(306, 135) < 128);
+        QVERIFY(image.at(326, 135) > 235);
+    }
+
     // A row through a white text field on a grey panel has two backgrounds;
     // both become white and the text on each stays dark.
     void everyBackgroundOfARowBecomesWhite() {

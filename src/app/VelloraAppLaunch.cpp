@@ -162,9 +162,11 @@ void VelloraApp::applicationWillTerminate()
 {
     // A selection's overlay holds the screen and the keyboard: it ends with us.
     m_regionCapture->stop();
-    // A change made in the last moments is written before the process ends.
+    // A change made in the last moments is written before the process ends,
+    // unless the file system does not answer: then it stays recorded as not
+    // yet synced, and the application ends all the same.
     cloud().flushPendingSave();
-    cloud().waitForFileWork();
+    cloud().waitForFileWork(VelloraCloudSettings::FileWorkEndWait);
     releaseHotKey();
 }
 

@@ -23,6 +23,7 @@
 #include <QtConcurrent>
 
 #include <type_traits>
+#include <vector>
 
 namespace {
 
@@ -171,7 +172,8 @@ VelloraCloudSettings::VelloraCloudSettings(VelloraPreferences &preferences, Nati
     , m_enabled(defaults.boolean(enabledKey).value_or(false))
     , m_status{VELLORA_L10N_KEY("仅保存在本机"), std::nullopt}
     , m_inStepStatus{VELLORA_L10N_KEY("已从 iCloud 同步"), std::nullopt} {
-    m_fileQueue.setMaxThreadCount(1);
+    m_fileQueue = std::make_unique<FileQueue>();
+    m_fileQueue->pool.setMaxThreadCount(1);
     m_pendingSave.setSingleShot(true);
     connect(&m_pendingSave, &QTimer::timeout, this, &VelloraCloudSettings::persist);
     m_retry.setSingleShot(true);
@@ -200,7 +202,7 @@ VelloraCloudSettings::~VelloraCloudSettings() {
     m_poll.stop();
     m_monitor.reset();
     delete m_choice;
-    m_fileQueue.waitForDone();
+    waitForFileWork(FileWorkEndWait);
 }
 
 QString VelloraCloudSettings::status() const {
@@ -221,12 +223,28 @@ void VelloraCloudSettings::setStatus(const QString &key, std::optional<QString> 
     emit statusChanged();
 }
 
+namespace {
+
+// A file queue whose thread is stuck in the file system. Destroying the pool
+// would wait for that thread, so it is kept (reachable, never destroyed) and
+// the process ends with the thread still in its call; the work holds no
+// pointer to the settings, and its result is dropped with them.
+template <typename Queue> void abandonFileQueue(std::unique_ptr<Queue> queue) {
+    static auto *const abandoned = new std::vector<std::unique_ptr<Queue>>;
+    abandoned->push_back(std::move(queue));
+}
+
+} // namespace
+
 template <typename Work, typename Done> void VelloraCloudSettings::runFileWork(Work work, Done done) {
+    // Work asked for after the queue was given up (the application is ending) is dropped.
+    if (!m_fileQueue)
+        return;
     using Outcome = std::invoke_result_t<Work>;
     const quint64 session = m_session;
-    QtConcurrent::run(&m_fileQueue, std::move(work))
-        .then(this, [this, session, done = std::move(done)](Outcome result) {
-            if (session == m_session)
+    QtConcurrent::run(&m_fileQueue->pool, std::move(work))
+        .then(&m_fileQueue->receiver, [self = QPointer(this), session, done = std::move(done)](Outcome result) {
+            if (self && session == self->m_session)
                 done(std::move(result));
         });
 }
@@ -749,8 +767,14 @@ void VelloraCloudSettings::flushPendingSave() {
     persist();
 }
 
-void VelloraCloudSettings::waitForFileWork() {
-    m_fileQueue.waitForDone();
+bool VelloraCloudSettings::waitForFileWork(std::optional<std::chrono::milliseconds> limit) {
+    if (!m_fileQueue)
+        return false;
+    if (m_fileQueue->pool.waitForDone(limit ? static_cast<int>(limit->count()) : -1))
+        return true;
+    qCWarning(lcCloud) << "the file thread did not come back from the file system; it is left behind";
+    abandonFileQueue(std::move(m_fileQueue));
+    return false;
 }
 
 void VelloraCloudSettings::persist() {

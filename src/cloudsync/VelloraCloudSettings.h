@@ -157,7 +157,9 @@ public:
     VelloraCloudSettings(VelloraPreferences &preferences, NativeAppAppearance &appearance, UserDefaults &defaults,
                          Locations locations = Locations::standard(), QObject *parent = nullptr);
     // Stops watching and drops a pending save without writing it; file work
-    // already under way finishes first.
+    // already under way gets up to FileWorkEndWait to finish. A file thread
+    // stuck in a call that never returns (a hung network or FUSE mount) is
+    // left behind, never joined: it ends with the process.
     ~VelloraCloudSettings() override;
 
     bool enabled() const { return m_enabled; }
@@ -193,8 +195,12 @@ public:
     void reload();
     // Writes a pending save now.
     void flushPendingSave();
-    // Waits until the file work that was asked for has finished (at termination).
-    void waitForFileWork();
+    // How long the end of the application waits for the file work.
+    static constexpr std::chrono::milliseconds FileWorkEndWait{3000};
+    // Waits until the file work that was asked for has finished, or for at
+    // most `limit` (at termination). Returns whether it has finished; when it
+    // has not, the file thread is given up and nothing waits for it again.
+    bool waitForFileWork(std::optional<std::chrono::milliseconds> limit = std::nullopt);
 
     // The settings as they are now, as the file would hold them.
     Configuration current() const;
@@ -300,5 +306,13 @@ private:
     // Grows when a session ends or a new one starts; older results are dropped.
     quint64 m_session = 0;
     // One thread: file work runs in the order it was asked for.
-    QThreadPool m_fileQueue;
+    // The file thread, and the object its results are delivered through. A
+    // pointer, since a pool's destructor waits for its thread, and one stuck
+    // in the file system is given up instead (with the object, so that a
+    // result that comes after all still has somewhere to be dropped).
+    struct FileQueue {
+        QObject receiver;
+        QThreadPool pool;
+    };
+    std::unique_ptr<FileQueue> m_fileQueue;
 };

@@ -24,7 +24,9 @@
 #include <QRegularExpression>
 #include <QFile>
 #include <QMessageBox>
+#include <QProcess>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -557,6 +559,52 @@ private slots:
         QTest::qWait(600);
         QVERIFY(TestSupport::fileContents(file()).contains("\"language\":\"en\""));
         QCOMPARE(m_cloud->status(), "仅保存在本机");
+    }
+
+    // A cloud folder on a mount that stopped answering (here a FUSE file
+    // system whose config.json never opens) holds the file thread in open()
+    // for good. The end of the application waits for it a bounded time and
+    // then goes on: neither the wait nor the destructor hangs.
+    void theEndDoesNotWaitForAFileSystemThatNeverAnswers() {
+        const QString mount = m_dir->filePath("hung");
+        QVERIFY(QDir().mkpath(mount));
+        QProcess server;
+        server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        server.start(TestSupport::binaryDir() + "/bin/vellora-test-hung-fs", {mount, "-f"});
+        QVERIFY(server.waitForStarted());
+        const auto unmount = qScopeGuard([&] {
+            // Killing the server fails the calls still waiting on it; the mount goes after it.
+            server.kill();
+            server.waitForFinished();
+            QProcess::execute("umount", {"-l", mount});
+        });
+        if (!QTest::qWaitFor([&] { return QFileInfo::exists(mount + "/Vellora/config.json"); }, 10000))
+            QSKIP("FUSE cannot mount here");
+
+        makeApplication(true);
+        VelloraCloudSettings::Locations locations;
+        locations.cloudDriveCandidates = {mount};
+        locations.backupFolder = backups();
+        const auto make = [&] {
+            m_cloud = std::make_unique<VelloraCloudSettings>(*m_preferences, *m_appearance, *m_defaults, locations);
+            m_cloud->setTimings(shortTimings());
+            m_preferences->setOnConfigurationChange([cloud = m_cloud.get()] { cloud->save(); });
+            m_cloud->startIfEnabled();
+            // The launch's file work found the folder and handed the file to the synchronisation.
+            QTRY_VERIFY(!m_cloud->configurationPath().isEmpty());
+        };
+        // The launch's file work reaches config.json and never comes back.
+        make();
+        QVERIFY(!m_cloud->waitForFileWork(std::chrono::milliseconds(1000)));
+        // Given up once, the thread is waited for no more.
+        QVERIFY(!m_cloud->waitForFileWork());
+        m_cloud.reset();
+        // The destructor alone bounds its wait too.
+        make();
+        m_preferences->setColorMode("dark");
+        m_cloud->flushPendingSave();
+        m_cloud.reset();
+        QVERIFY(server.state() == QProcess::Running);
     }
 
     // At termination a waiting write is made at once.

@@ -22,6 +22,7 @@
 #include <fcntl.h>
 #include <stdio.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace NativeUpdateHelper {
@@ -166,8 +167,12 @@ void install(const QString &installed, pid_t oldProcess) {
     const QString parent = QFileInfo(installed).path();
     // One swap at a time in this folder: two sessions of the same user may
     // both have downloaded the update.
+    // Taken before the wait: the identifier may be given to another process once it has ended.
+    const std::optional<ProcessIdentity> old = identify(oldProcess);
     const Result<std::optional<FileLock>> lock = FileLock::lockDirectory(parent, FileLock::Mode::Exclusive, LockWait);
-    if (!waitForExit(oldProcess))
+    // An application that does not quit (hung in a file system, stopped) is
+    // ended: the new version is started in its place, and never nothing.
+    if (old && !waitForExit(*old) && !endProcess(*old, installed))
         return;
     const std::optional<AppBundle> &own = AppBundle::main();
     if (!lock || !lock.value() || !own) {
@@ -225,6 +230,88 @@ bool waitForExit(pid_t pid, const WaitTiming &timing) {
         std::this_thread::sleep_for(timing.interval);
     }
     return !exists();
+}
+
+namespace {
+
+// The fields of /proc/<pid>/stat after the command's closing parenthesis.
+QByteArrayList statFields(pid_t pid) {
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray line = stat.readAll();
+    const qsizetype end = line.lastIndexOf(')');
+    return end < 0 ? QByteArrayList() : line.mid(end + 2).split(' ');
+}
+
+// The field "starttime" (the 22nd) is the 20th after the command.
+std::optional<unsigned long long> startTimeOf(pid_t pid) {
+    const QByteArrayList fields = statFields(pid);
+    bool numeric = false;
+    const unsigned long long ticks = fields.value(19).toULongLong(&numeric);
+    return numeric ? std::optional(ticks) : std::nullopt;
+}
+
+// A descriptor of the process itself (pidfd), which a signal through it can
+// never miss for another; absent where the kernel has none.
+struct ProcessDescriptor {
+    int descriptor = -1;
+    explicit ProcessDescriptor(pid_t pid) : descriptor(static_cast<int>(::syscall(SYS_pidfd_open, pid, 0))) {}
+    ~ProcessDescriptor() {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    ProcessDescriptor(const ProcessDescriptor &) = delete;
+    ProcessDescriptor &operator=(const ProcessDescriptor &) = delete;
+};
+
+// Sends the signal to this very process; false when it is no longer there.
+bool signalProcess(const ProcessIdentity &process, int signal) {
+    const ProcessDescriptor handle(process.pid);
+    // Checked after the descriptor was opened: it then holds the right process.
+    if (!isRunning(process))
+        return false;
+    if (handle.descriptor >= 0)
+        return ::syscall(SYS_pidfd_send_signal, handle.descriptor, signal, nullptr, 0) == 0;
+    return ::kill(process.pid, signal) == 0;
+}
+
+} // namespace
+
+std::optional<ProcessIdentity> identify(pid_t pid) {
+    if (!isRunning(pid))
+        return std::nullopt;
+    const std::optional<unsigned long long> started = startTimeOf(pid);
+    if (!started)
+        return std::nullopt;
+    return ProcessIdentity{pid, *started};
+}
+
+bool isRunning(const ProcessIdentity &process) {
+    return isRunning(process.pid) && startTimeOf(process.pid) == process.startTime;
+}
+
+bool waitForExit(const ProcessIdentity &process, const WaitTiming &timing) {
+    for (int poll = 0; poll < timing.polls; ++poll) {
+        if (!isRunning(process))
+            return true;
+        std::this_thread::sleep_for(timing.interval);
+    }
+    return !isRunning(process);
+}
+
+bool endProcess(const ProcessIdentity &process, const QString &bundle, const EndTiming &timing) {
+    if (!isRunning(process))
+        return true;
+    // Only the installed application is ended, never a program that happens to have been named.
+    const QString executable = QFileInfo(QStringLiteral("/proc/%1/exe").arg(process.pid)).canonicalFilePath();
+    const QString folder = QFileInfo(bundle).canonicalFilePath();
+    if (folder.isEmpty() || !executable.startsWith(folder + u'/'))
+        return !isRunning(process);
+    if (signalProcess(process, SIGTERM) && waitForExit(process, timing.afterTerminate))
+        return true;
+    signalProcess(process, SIGKILL);
+    return waitForExit(process, timing.afterKill);
 }
 
 Result<void> relaunch(const QString &applicationPath) {

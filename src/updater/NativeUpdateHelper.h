@@ -7,15 +7,17 @@
 
 #include <chrono>
 #include <functional>
+#include <optional>
 
 #include <sys/types.h>
 
 // The installation helper: a mode of the new, staged executable. The old
 // application starts it just before it quits; the helper waits for the old
 // process to end, exchanges the installed bundle with its own in one step,
-// starts the new one, and removes the old one. When the old process never
-// ends, nothing changes; when the start fails, the bundles are exchanged back
-// and the old one is started. It tells nobody: it runs after the application
+// starts the new one, and removes the old one. An old process that does not
+// end in time is asked to (SIGTERM) and then killed, if it still is the
+// installed application; when it cannot be ended, nothing changes. When the
+// start fails, the bundles are exchanged back and the old one is started. It tells nobody: it runs after the application
 // that asked is gone.
 namespace NativeUpdateHelper {
 
@@ -38,6 +40,31 @@ bool isRunning(pid_t pid);
 // Whether the process has gone: up to `polls` tests with a sleep after each
 // while it runs, then one last test.
 bool waitForExit(pid_t pid, const WaitTiming &timing = {});
+
+// One process, told from any later one the system gives the same identifier.
+struct ProcessIdentity {
+    pid_t pid = 0;
+    // When it started, in clock ticks after boot (/proc/<pid>/stat).
+    unsigned long long startTime = 0;
+};
+
+// The process that now has this identifier; nothing when none runs.
+std::optional<ProcessIdentity> identify(pid_t pid);
+// Whether that very process still runs (not a zombie, not a newer process with its identifier).
+bool isRunning(const ProcessIdentity &process);
+bool waitForExit(const ProcessIdentity &process, const WaitTiming &timing = {});
+
+struct EndTiming {
+    // How long it has to quit after SIGTERM, and to be gone after SIGKILL.
+    WaitTiming afterTerminate{50, std::chrono::microseconds(100000)};
+    WaitTiming afterKill{50, std::chrono::microseconds(100000)};
+};
+
+// Ends a process that did not quit by itself, if it runs an executable inside
+// the folder `bundle`: SIGTERM, a wait, then SIGKILL and a wait. A process
+// that merely carries its identifier now is never signalled. Returns whether
+// it has gone; false, signalling nothing, for a process of another program.
+bool endProcess(const ProcessIdentity &process, const QString &bundle, const EndTiming &timing = {});
 
 // Starts the bundle's executable anew, detached, without arguments.
 Result<void> relaunch(const QString &applicationPath);

@@ -317,21 +317,45 @@ private slots:
         QVERIFY(!QFileInfo::exists(home + "/.local/opt/Vellora.app"));
     }
 
-    void anOldProcessThatNeverEndsChangesNothing() {
-        QProcess old;
-        old.start("sleep", {"120"});
-        QVERIFY(old.waitForStarted());
-        const TestSupport::ProcessResult helper = TestSupport::run(
-            m_dir.filePath("v2/Vellora.app/vellora"),
-            {"--native-update-helper", m_installed, QString::number(old.processId())}, {}, environment(), 60000);
+    // A version 1 that does not quit (stopped here, as a debugger or a frozen
+    // cgroup leaves it) is killed once it has had its time, and version 2 is
+    // installed and started: the user is never left with nothing running.
+    void anOldApplicationThatDoesNotQuitIsEndedAndReplaced() {
+        // The helper runs from a copy of version 2 staged as a download leaves it.
+        const QString staged = m_dir.filePath("staged");
+        QVERIFY(QDir().mkpath(staged));
+        QCOMPARE(TestSupport::run("cp", {"-a", m_dir.filePath("v2/Vellora.app"), staged}).exitCode, 0);
+        QProcess app;
+        startVersion1(app);
+        QVERIFY2(QTest::qWaitFor([] { return hotKeyHeld(); }, 60000), appLog().constData());
+        const qint64 version1 = app.processId();
+        QCOMPARE(::kill(static_cast<pid_t>(version1), SIGSTOP), 0);
+
+        const TestSupport::ProcessResult helper =
+            TestSupport::run(staged + "/Vellora.app/vellora",
+                             {"--native-update-helper", m_installed, QString::number(version1)}, {}, environment(), 90000);
         QVERIFY(helper.finished);
         QCOMPARE(helper.exitCode, 0);
-        QCOMPARE(old.state(), QProcess::Running);
+        QTRY_COMPARE_WITH_TIMEOUT(app.state(), QProcess::NotRunning, 10000);
+        QCOMPARE(app.exitStatus(), QProcess::CrashExit);
+        QCOMPARE(installedInfo().value("CFBundleVersion").toString(), "2");
+        QList<qint64> running;
+        const bool launched = QTest::qWaitFor(
+            [&] {
+                running = applicationsRunning(m_installed + "/vellora");
+                return running.size() == 1 && running.first() != version1 && hotKeyHeld();
+            },
+            60000);
+        QVERIFY2(launched, qPrintable(processList(processesRunning(m_installed + "/vellora"), version1)));
+        QTRY_COMPARE_WITH_TIMEOUT(optEntries(), QStringList{"Vellora.app"}, 20000);
+
+        // Version 1 goes back for the tests that follow.
+        QVERIFY(::kill(static_cast<pid_t>(running.first()), SIGTERM) == 0);
+        QTRY_VERIFY_WITH_TIMEOUT(processesRunning(m_installed + "/vellora").isEmpty(), 20000);
+        const TestSupport::ProcessResult install = TestSupport::run(
+            TestSupport::sourceDir() + "/scripts/install", {m_dir.filePath("v1/Vellora-1.0-1.zip")}, {}, environment());
+        QVERIFY2(install.exitCode == 0, install.standardError.constData());
         checkNothingChanged();
-        QVERIFY(QFileInfo::exists(m_dir.filePath("v2/Vellora.app/bundle.json")));
-        QVERIFY(processesRunning(m_installed + "/vellora").isEmpty());
-        old.kill();
-        old.waitForFinished();
     }
 
     void refusedArchivesLeaveVersion1_data() {

@@ -15,6 +15,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 #include <unistd.h>
 
 // The installer's checks on archives made at test time, and the helper's wait
@@ -138,6 +140,59 @@ private slots:
         // Only a process that does not exist has gone: pid 1 exists, though it is not ours to signal.
         QVERIFY(NativeUpdateHelper::isRunning(1));
         QVERIFY(!NativeUpdateHelper::isRunning(stubbornPid));
+    }
+
+    // An old application that does not quit is asked to, then killed; a
+    // process of another program, or one that merely has its identifier now,
+    // is never signalled.
+    void theHelperEndsAnOldApplicationThatDoesNotQuit_data() {
+        QTest::addColumn<bool>("inBundle");
+        QTest::addColumn<bool>("ignoresTerminate");
+        QTest::addColumn<bool>("stopped");
+        QTest::addColumn<bool>("sameProcess");
+        QTest::addColumn<bool>("gone");
+        QTest::addColumn<bool>("stillRunning");
+        QTest::newRow("quits when asked") << true << false << false << true << true << false;
+        QTest::newRow("ignores the request: killed") << true << true << false << true << true << false;
+        QTest::newRow("stopped: killed") << true << false << true << true << true << false;
+        QTest::newRow("another program: left alone") << false << false << true << true << false << true;
+        QTest::newRow("a newer process with its identifier: left alone") << true << true << false << false << true << true;
+    }
+
+    void theHelperEndsAnOldApplicationThatDoesNotQuit() {
+        QFETCH(bool, inBundle);
+        QFETCH(bool, ignoresTerminate);
+        QFETCH(bool, stopped);
+        QFETCH(bool, sameProcess);
+        QFETCH(bool, gone);
+        QFETCH(bool, stillRunning);
+        const QString bundle = m_dir.filePath("ending/Vellora.app");
+        QVERIFY(QDir().mkpath(bundle));
+        const QString sleep = QStandardPaths::findExecutable("sleep");
+        const QString copy = bundle + "/vellora";
+        if (!QFileInfo::exists(copy))
+            QVERIFY(QFile::copy(sleep, copy));
+        QProcess old;
+        old.setProgram(inBundle ? copy : sleep);
+        old.setArguments({"60"});
+        if (ignoresTerminate)
+            old.setChildProcessModifier([] { ::signal(SIGTERM, SIG_IGN); });
+        old.start();
+        QVERIFY(old.waitForStarted());
+        const auto pid = static_cast<pid_t>(old.processId());
+        if (stopped)
+            QCOMPARE(::kill(pid, SIGSTOP), 0);
+        std::optional<NativeUpdateHelper::ProcessIdentity> identity = NativeUpdateHelper::identify(pid);
+        QVERIFY(identity);
+        QVERIFY(NativeUpdateHelper::isRunning(*identity));
+        if (!sameProcess)
+            identity->startTime -= 1;
+        const NativeUpdateHelper::WaitTiming brief{20, std::chrono::microseconds(50000)};
+        QCOMPARE(NativeUpdateHelper::endProcess(*identity, bundle, {brief, brief}), gone);
+        QCOMPARE(NativeUpdateHelper::isRunning(pid), stillRunning);
+        ::kill(pid, SIGKILL);
+        QVERIFY(old.waitForFinished(5000));
+        QVERIFY(!NativeUpdateHelper::identify(pid));
     }
 
     void theSwapKeepsOneWholeBundleInPlace_data() {

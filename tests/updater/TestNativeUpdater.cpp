@@ -128,23 +128,41 @@ private slots:
 
     void cleanup() { m_updater.reset(); }
 
+    // The delayed check and the periodic one are watched one at a time: with
+    // both short, a test process that stalls for longer than both (a loaded
+    // machine) finds them both overdue at once and never sees the count of one.
     void automaticChecksRunAfterTheDelayAndThenPeriodically() {
+        using namespace std::chrono_literals;
+        // After the delay, once: the interval is an hour.
+        m_updater->setSchedule(200ms, 1h);
         m_updater->startAutomaticChecks();
         QCOMPARE(manifestRequests(), 0);
         QTRY_COMPARE_WITH_TIMEOUT(manifestRequests(), 1, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(manifestRequests(), 2, 5000);
         QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
+        QTest::qWait(500);
+        QCOMPARE(manifestRequests(), 1);
+
+        // Then every interval, again and again.
+        m_updater->setSchedule(1h, 200ms);
+        m_updater->setAutomaticallyChecksForUpdates(false);
+        m_updater->setAutomaticallyChecksForUpdates(true);
+        QTRY_VERIFY_WITH_TIMEOUT(manifestRequests() >= 4, 10000);
 
         // Off: neither the pending check nor the timer runs.
         m_updater->setAutomaticallyChecksForUpdates(false);
         QCOMPARE(m_defaults->boolean(NativeUpdater::automaticChecksKey("vellora")), false);
+        // A check already sent still arrives.
+        QTRY_COMPARE(m_updater->state(), NativeUpdateState::available("2.0"));
         const int before = manifestRequests();
         QTest::qWait(900);
         QCOMPARE(manifestRequests(), before);
         QCOMPARE(m_updater->statusText(), "Version 2.0 is available");
         // On again: the delay starts over.
+        m_updater->setSchedule(200ms, 1h);
         m_updater->setAutomaticallyChecksForUpdates(true);
         QTRY_COMPARE_WITH_TIMEOUT(manifestRequests(), before + 1, 5000);
+        QTest::qWait(500);
+        QCOMPARE(manifestRequests(), before + 1);
     }
 
     void nothingIsScheduledBeforeTheHostAsksOrInADevelopmentBuildOrAPackage() {

@@ -280,9 +280,14 @@ void makeLightTextDark(GreyImage &image) {
         }
     }
     // Each pixel's nearest area (of all, or of the broad ones), breadth first.
+    // An area owns only pixels inside its own box: the text of a selected
+    // row lies within the row, while the header cell above it or the row
+    // number beside it, cells too small or too shaded to be areas of their
+    // own, are no part of it and must not be turned with it. Pixels that no
+    // area reaches so have no owner and stay as they are.
     std::vector<size_t> queue;
     queue.reserve(count);
-    const auto nearest = [&](bool broadOnly) {
+    const auto nearest = [&](bool broadOnly, bool withinBox) {
         std::vector<int> owner(count, -1);
         queue.clear();
         for (size_t at = 0; at < count; ++at) {
@@ -293,8 +298,25 @@ void makeLightTextDark(GreyImage &image) {
         }
         for (size_t head = 0; head < queue.size(); ++head) {
             const size_t at = queue[head];
+            const QRect &box = areas[size_t(owner[at])].box;
             forEachNeighbour(at, [&](size_t next) {
-                if (owner[next] < 0) {
+                if (owner[next] < 0 &&
+                    (!withinBox || box.contains(int(next % size_t(width)), int(next / size_t(width))))) {
+                    owner[next] = owner[at];
+                    queue.push_back(next);
+                }
+            });
+        }
+        if (!withinBox)
+            return owner;
+        // Beyond its box an area still takes what looks like its own
+        // background (the gaps between tabs along a dark window's edge),
+        // never a neighbour's lighter or darker cell.
+        for (size_t head = 0; head < queue.size(); ++head) {
+            const size_t at = queue[head];
+            const int value = areas[size_t(owner[at])].value;
+            forEachNeighbour(at, [&](size_t next) {
+                if (owner[next] < 0 && std::abs(int(image.pixels[next]) - value) <= farFromBackground) {
                     owner[next] = owner[at];
                     queue.push_back(next);
                 }
@@ -302,9 +324,11 @@ void makeLightTextDark(GreyImage &image) {
         }
         return owner;
     };
-    const std::vector<int> owner = nearest(false);
-    const std::vector<int> context = nearest(true);
+    const std::vector<int> owner = nearest(false, true);
+    const std::vector<int> context = nearest(true, false);
     for (size_t at = 0; at < count; ++at) {
+        if (owner[at] < 0)
+            continue;
         Area &area = areas[size_t(owner[at])];
         const int difference = int(image.pixels[at]) - area.value;
         if (difference > farFromBackground)
@@ -337,15 +361,15 @@ void makeLightTextDark(GreyImage &image) {
                 turned = turned || (near >= 0 && turn[size_t(near)]);
             }
         }
-        if (turned)
+        if (turned && owner[at] >= 0)
             image.pixels[at] = static_cast<std::uint8_t>(areas[size_t(owner[at])].value);
     }
     if (!any)
         return;
     for (size_t at = 0; at < count; ++at) {
-        const Area &area = areas[size_t(owner[at])];
-        if (!turn[size_t(owner[at])])
+        if (owner[at] < 0 || !turn[size_t(owner[at])])
             continue;
+        const Area &area = areas[size_t(owner[at])];
         const int inverted = 255 - image.pixels[at];
         image.pixels[at] = static_cast<std::uint8_t>(std::min(255, inverted * 255 / std::max(1, 255 - area.value)));
     }

@@ -342,6 +342,69 @@ private slots:
         QVERIFY(image.at(326, 135) > 235);
     }
 
+    // A table's selected row (blue, white text) lies below a shaded header
+    // and beside its row number. The header's shade steps from row to row,
+    // so its cells break into strips, and the row-number cell is smaller than
+    // an area: neither is an area of its own, yet neither belongs to the
+    // selected row, whose text stays inside it. Only the row is turned.
+    void aSelectedRowTurnsNoNeighbouringCell() {
+        QImage table(184, 112, QImage::Format_RGB32);
+        table.fill(Qt::white);
+        QPainter painter(&table);
+        QFont font("Noto Sans CJK SC");
+        font.setPixelSize(14);
+        painter.setFont(font);
+        // The header: a shade from 252 down to 232 in two steps, as a
+        // style's header is drawn, with column rules and a rule below.
+        for (int y = 0; y < 22; ++y) {
+            const int level = y < 12 ? 252 - y / 2 : 242 - (y - 12) / 2 - (y == 21 ? 5 : 0);
+            painter.fillRect(QRect(0, y, 184, 1), QColor(level, level, level));
+        }
+        painter.fillRect(QRect(0, 22, 184, 1), QColor(179, 179, 179));
+        for (const int x : {13, 85, 125})
+            painter.fillRect(QRect(x, 0, 1, 112), QColor(200, 200, 200));
+        // The row numbers' column, in the header's colour.
+        painter.fillRect(QRect(0, 23, 13, 89), QColor(240, 240, 240));
+        for (int row = 1; row < 4; ++row)
+            painter.fillRect(QRect(0, 23 + 22 * row - 1, 184, 1), QColor(216, 216, 216));
+        painter.fillRect(QRect(14, 23, 170, 21), QColor(0x3d, 0x6f, 0xb4));
+        painter.setPen(QColor(0x1a, 0x1a, 0x1a));
+        painter.drawText(QRect(14, 0, 71, 22), Qt::AlignCenter, "名称");
+        painter.drawText(QRect(86, 0, 39, 22), Qt::AlignCenter, "数量");
+        painter.drawText(QRect(126, 0, 58, 22), Qt::AlignCenter, "单价");
+        for (int row = 0; row < 4; ++row) {
+            const int top = 23 + 22 * row;
+            painter.setPen(QColor(0x1a, 0x1a, 0x1a));
+            painter.drawText(QRect(0, top, 13, 21), Qt::AlignCenter, QString::number(row + 1));
+            painter.setPen(row == 0 ? Qt::white : QColor(0x1a, 0x1a, 0x1a));
+            painter.drawText(QRect(16, top, 68, 21), Qt::AlignVCenter, "笔记本电脑");
+            painter.drawText(QRect(86, top, 37, 21), Qt::AlignRight | Qt::AlignVCenter, "182");
+            painter.drawText(QRect(126, top, 56, 21), Qt::AlignRight | Qt::AlignVCenter, "700.00");
+        }
+        painter.end();
+        GreyImage image = ScreenImagePreparation::toGrey(table);
+        const GreyImage before = image;
+
+        ScreenImagePreparation::makeLightTextDark(image);
+
+        // The header's cells and the row number keep their dark text on a
+        // light ground: nothing in them is turned.
+        for (const QRect &cell : {QRect(14, 0, 71, 22), QRect(86, 0, 39, 22), QRect(126, 0, 58, 22),
+                                  QRect(0, 23, 13, 21), QRect(0, 45, 13, 21)}) {
+            QVERIFY2(darkPixels(image, cell) <= darkPixels(before, cell),
+                     qPrintable(QString("%1,%2: %3 dark pixels, %4 before")
+                                    .arg(cell.x())
+                                    .arg(cell.y())
+                                    .arg(darkPixels(image, cell))
+                                    .arg(darkPixels(before, cell))));
+            QVERIFY(darkPixels(image, cell) > 5);
+        }
+        // The selected row is white with dark text.
+        QVERIFY(image.at(60, 25) >= 250);
+        QVERIFY(image.at(120, 41) >= 250);
+        QVERIFY(darkPixels(image, QRect(14, 23, 170, 21)) > 60);
+    }
+
     // A row through a white text field on a grey panel has two backgrounds;
     // both become white and the text on each stays dark.
     void everyBackgroundOfARowBecomesWhite() {

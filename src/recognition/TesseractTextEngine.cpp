@@ -20,6 +20,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -156,6 +157,88 @@ void collectCharacters(tesseract::ResultIterator &iterator, std::vector<ChineseS
     } while (iterator.Next(tesseract::RIL_WORD));
 }
 
+// A word that the combined models may have read as English letters where the
+// Chinese models alone see Chinese: short, of letters and marks only (no
+// digits: a price or a model number is what it says), and not certain.
+bool looksLikeLatinJunk(const QString &word, float confidence) {
+    constexpr float certain = 85;
+    if (confidence >= certain || word.size() > 6)
+        return false;
+    bool letters = false;
+    for (const QChar c : word) {
+        if (c.isDigit() || c.script() == QChar::Script_Han || c.unicode() > 0x2fff)
+            return false;
+        letters = letters || c.isLetter();
+    }
+    return letters;
+}
+
+// What the Chinese models alone read in a word's box, when they read Chinese
+// there more certainly than the combined models read letters.
+std::optional<QString> chineseReading(tesseract::TessBaseAPI &chinese, PIX *pix, const QRect &box, float confidence) {
+    const int pad = std::max(2, box.height() / 6);
+    const QRect padded = box.adjusted(-pad, -pad, pad, pad) & QRect(0, 0, pixGetWidth(pix), pixGetHeight(pix));
+    chinese.SetImage(pix);
+    chinese.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
+    chinese.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
+    std::optional<QString> reading;
+    if (chinese.Recognize(nullptr) == 0) {
+        const TesseractText text(chinese.GetUTF8Text());
+        const QString read = text ? QString::fromUtf8(text.get()).simplified().remove(u' ') : QString();
+        const bool allHan = !read.isEmpty() && std::all_of(read.begin(), read.end(),
+                                                           [](QChar c) { return c.script() == QChar::Script_Han; });
+        if (allHan && float(chinese.MeanTextConf()) > confidence)
+            reading = read;
+    }
+    chinese.Clear();
+    return reading;
+}
+
+struct Reread {
+    QRect line;
+    QString word;
+    QString reading;
+};
+
+// The words of lines that hold Chinese which the combined models read as
+// English letters, read again by the Chinese models alone. A short Chinese
+// menu item or table cell can come back as "Bis" or "REGIS": the English
+// model's dictionary outvotes two Chinese models that each read it less
+// surely than alone.
+// The Chinese models are loaded only when a word needs them.
+std::vector<Reread> chineseRereads(tesseract::ResultIterator &iterator,
+                                   const std::function<tesseract::TessBaseAPI *()> &chineseEngine, PIX *pix) {
+    std::vector<Reread> rereads;
+    iterator.Begin();
+    do {
+        if (iterator.Empty(tesseract::RIL_WORD))
+            continue;
+        const TesseractText word(iterator.GetUTF8Text(tesseract::RIL_WORD));
+        if (!word)
+            continue;
+        const QString text = QString::fromUtf8(word.get());
+        const float confidence = iterator.Confidence(tesseract::RIL_WORD);
+        if (!looksLikeLatinJunk(text, confidence))
+            continue;
+        const TesseractText line(iterator.GetUTF8Text(tesseract::RIL_TEXTLINE));
+        if (!line || !holdsHan(line.get()))
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!iterator.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
+            continue;
+        const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        if (!iterator.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        const QRect lineBox(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        tesseract::TessBaseAPI *chinese = chineseEngine();
+        if (!chinese)
+            break;
+        if (const std::optional<QString> reading = chineseReading(*chinese, pix, box, confidence))
+            rereads.push_back({lineBox, text, *reading});
+    } while (iterator.Next(tesseract::RIL_WORD));
+    return rereads;
+}
+
 // One recognition of a prepared image, on the worker thread; with its Chinese
 // characters one by one when the script is to be told.
 Result<Recognition> recognizeOn(TesseractWorker::Context &context, const TesseractTextEngineOptions &options,
@@ -190,9 +273,28 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
         api->Clear();
         return engineError(3, QStringLiteral("Tesseract could not recognise the image."));
     }
+    // The Chinese models alone, for words the combined reading took for
+    // English letters; only when English is combined with Chinese.
+    QByteArray chineseLanguages;
+    if (languages.contains("eng") && (languages.contains("chi_sim") || languages.contains("chi_tra"))) {
+        QByteArrayList models = languages.split('+');
+        models.removeAll("eng");
+        chineseLanguages = models.join('+');
+    }
     Recognition recognition;
     {
         std::unique_ptr<tesseract::ResultIterator> iterator(api->GetIterator());
+        std::vector<Reread> rereads;
+        if (iterator && !chineseLanguages.isEmpty() && !monitor.cut) {
+            rereads = chineseRereads(
+                *iterator,
+                [&] {
+                    Error chineseError;
+                    return context.engine(chineseLanguages, dictionaries, &chineseError);
+                },
+                pix);
+            iterator->Begin();
+        }
         if (iterator) {
             do {
                 if (iterator->Empty(tesseract::RIL_TEXTLINE))
@@ -205,6 +307,21 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
                     line.chop(1);
                 if (line.trimmed().isEmpty())
                     continue;
+                if (!rereads.empty()) {
+                    int left = 0, top = 0, right = 0, bottom = 0;
+                    iterator->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
+                    const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                    qsizetype from = 0;
+                    for (const Reread &reread : rereads) {
+                        if (reread.line != box)
+                            continue;
+                        const qsizetype at = line.indexOf(reread.word, from);
+                        if (at < 0)
+                            continue;
+                        line.replace(at, reread.word.size(), reread.reading);
+                        from = at + reread.reading.size();
+                    }
+                }
                 recognition.lines << line;
             } while (iterator->Next(tesseract::RIL_TEXTLINE));
             // A cut page's script is told from the words it has read, like a

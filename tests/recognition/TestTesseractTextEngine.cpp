@@ -517,6 +517,54 @@ private slots:
         }
     }
 
+    // Short Chinese cells and words came back as English letters ("SH Ks" for
+    // 单价 状态, "Bis" for 鐵板麵): with the English model combined, its
+    // dictionary outvotes the Chinese models. The Chinese models read such
+    // words again on their own; real English among Chinese stays English.
+    // The fixtures were drawn by bench/ocr-quality: a grey table in Noto Sans
+    // CJK SC at 13 px and dark chat bubbles in WenQuanYi Zen Hei at 15 px.
+    void shortChineseWordsAreNotReadAsLetters_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("truth");
+        QTest::newRow("table header")
+            << "simplified-table-grey-13px.png"
+            << "名称 数量 单价 状态 日期\n笔记本电脑 78 348.63 待付款 2024-09-12\n"
+               "笔记本电脑 33 1644.09 退货 2024-09-14\n耳机 153 282.35 待付款 2024-11-24\n"
+               "Mouse 195 1520.93 已取消 2024-02-20";
+        QTest::newRow("dark chat") << "traditional-bubbles-dark-15px.png"
+                                   << "晚上一起吃飯嗎？\n會員點數：3,280 點\n記得帶傘，下午會下雨";
+        QTest::newRow("English among Chinese")
+            << "" << "连接 Wi-Fi 后下载 PDF 文件\n小籠包 NT$120\n新款 iPhone 15 已到货\n打开 Settings 修改";
+    }
+
+    void shortChineseWordsAreNotReadAsLetters() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, truth);
+        const QStringList truthLines = truth.split('\n');
+        const QImage image = fixture.isEmpty()
+                                 ? TextImages::render(truthLines, {"Noto Sans CJK SC", 14})
+                                 : QImage(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
+        QVERIFY(!image.isNull());
+
+        const QString result = joined(m_reader.run(image, settingsFor(allLanguages)));
+
+        const QStringList lines = result.split('\n');
+        QCOMPARE(lines.size(), truthLines.size());
+        const QRegularExpression latinWord("[A-Za-z][A-Za-z0-9$-]*");
+        const auto latinWords = [&](const QString &line) {
+            QStringList words;
+            for (const QRegularExpressionMatch &match : latinWord.globalMatch(line))
+                words << match.captured();
+            return words;
+        };
+        for (int i = 0; i < lines.size(); ++i) {
+            // The same English words as the truth's line, no more, no fewer.
+            QCOMPARE(latinWords(lines.at(i)), latinWords(truthLines.at(i)));
+        }
+        const double errorRate = TextImages::characterErrorRate(result, truth);
+        QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
+    }
+
     // Each script's model reads the other script's glyphs as its own forms,
     // so crops came back wholly in the wrong script: a Simplified file list in
     // Traditional for either reader, and Traditional menus and lists in
@@ -635,12 +683,15 @@ private slots:
 
         // On a loaded machine the short idle time may already have passed when
         // the run returns, so the load count, not holdsModels(), shows the load.
+        // The count is that of the model sets a run loads: the combined one,
+        // and the Chinese one when it reads an uncertain English word again.
         QCOMPARE(joined(engine.run(image, settingsFor(allLanguages))), "休息后重新加载 Rest and reload");
-        QCOMPARE(engine.modelLoadCount(), 1);
+        const int loads = engine.modelLoadCount();
+        QVERIFY(loads >= 1);
         QTRY_VERIFY_WITH_TIMEOUT(!engine.holdsModels(), 10000);
 
         QCOMPARE(joined(engine.run(image, settingsFor(allLanguages))), "休息后重新加载 Rest and reload");
-        QCOMPARE(engine.modelLoadCount(), 2);
+        QCOMPARE(engine.modelLoadCount(), 2 * loads);
     }
 
     // A cancelled recognition ends early with the cancellation error, and so

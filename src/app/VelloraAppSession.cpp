@@ -11,6 +11,7 @@
 #include "ScreenContentReader.h"
 #include "ScreenRegionCapture.h"
 #include "TextMetrics.h"
+#include "TimingMarks.h"
 #include "TextEngine.h"
 #include "TextPolisher.h"
 #include "TextRecognizer.h"
@@ -189,6 +190,7 @@ void VelloraApp::onCaptured(const ScreenRegionCapture::Outcome &outcome)
         return;
     }
 
+    TimingMarks::mark("app.captured");
     // The toast goes where the selection was made: the pointer is still there.
     m_toast->setCaptureScreen(QGuiApplication::screenAt(QCursor::pos()));
     m_toast->scheduleProgress(translated(QStringLiteral("正在识别文字…")));
@@ -295,12 +297,16 @@ void VelloraApp::finishCopied(const QString &text, const CopiedContent &content)
 {
     // A Wayland client without the keyboard focus cannot set the clipboard itself.
     if (WaylandClipboard::available()) {
-        WaylandClipboard::copy(text, this, [this, text, content](bool copied) { endCopy(text, content, copied); });
+        WaylandClipboard::copy(text, this, [this, text, content](bool copied) {
+            TimingMarks::mark("app.clipboard_set");
+            endCopy(text, content, copied);
+        });
         return;
     }
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(text, QClipboard::Clipboard);
+    TimingMarks::mark("app.clipboard_set");
     endCopy(text, content, clipboard->ownsClipboard());
 }
 
@@ -315,6 +321,7 @@ void VelloraApp::endCopy(const QString &text, const CopiedContent &content, bool
         return;
     }
     m_toast->showCopied(int(TextMetrics::graphemeCount(text)), content);
+    TimingMarks::mark("app.toast_shown");
     m_toast->finishProgress();
     endSession();
     if (!content.codes.isEmpty()) {

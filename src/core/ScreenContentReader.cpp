@@ -2,6 +2,7 @@
 
 #include "TextEngine.h"
 #include "TextRecognizer.h"
+#include "TimingMarks.h"
 
 #include <QHash>
 #include <QImage>
@@ -177,6 +178,7 @@ Result<ScreenContent> ScreenContentReader::read(TextEngine &engine, CodeReader *
         const Result<QList<ReadCode>> codes = codeReader->read(image);
         if (codes.ok())
             content.codes = inReadingOrder(codes.value());
+        TimingMarks::mark("app.codes_read");
     }
     const Result<QString> text = TextRecognizer::recognize(engine, withoutCodes(image, content.codes));
     if (!text.ok()) {
@@ -185,6 +187,7 @@ Result<ScreenContent> ScreenContentReader::read(TextEngine &engine, CodeReader *
         return content;
     }
     content.text = withoutCaptions(text.value(), content.codes);
+    TimingMarks::mark("app.recognized");
     return content;
 }
 

@@ -3,6 +3,7 @@
 #include "ChildProcess.h"
 #include "FileLock.h"
 #include "ImageDecoding.h"
+#include "TimingMarks.h"
 
 #include <QColorSpace>
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 #include <QUuid>
 
 #include <algorithm>
+#include <cstdio>
 
 #include <unistd.h>
 
@@ -44,6 +46,18 @@ QString decodeStandardError(const QByteArray &bytes)
     QStringDecoder decoder(QStringDecoder::Utf8);
     const QString text = decoder.decode(bytes);
     return decoder.hasError() ? QString() : text;
+}
+
+// The selector's timing marks, which its standard error brings here, go on
+// to this process's standard error with its own.
+void forwardTimingMarks(const QByteArray &standardError)
+{
+    if (!TimingMarks::enabled())
+        return;
+    for (const QByteArray &line : standardError.split('\n')) {
+        if (line.startsWith(TimingMarks::Prefix))
+            std::fprintf(stderr, "%s\n", line.constData());
+    }
 }
 
 const QString FolderPrefix = QStringLiteral("vellora-capture-");
@@ -422,7 +436,10 @@ void ScreenRegionCapture::watchSelector(const std::shared_ptr<Pending> &pending,
                     fallBack();
                     return;
                 }
-                const QString errorText = decodeStandardError(process->readAllStandardError());
+                TimingMarks::mark("app.selector_ended");
+                const QByteArray standardError = process->readAllStandardError();
+                forwardTimingMarks(standardError);
+                const QString errorText = decodeStandardError(standardError);
                 const QString regionFile = pending->folder.regionFile();
                 const bool captured = exitCode == 0 && process->exitStatus() == QProcess::NormalExit
                                       && QFileInfo::exists(regionFile);
@@ -447,6 +464,7 @@ void ScreenRegionCapture::watchSelector(const std::shared_ptr<Pending> &pending,
                     return;
                 }
                 Result<QImage> image = decodeCapture(regionFile);
+                TimingMarks::mark("app.capture_decoded");
                 if (image.ok())
                     end(std::optional<QImage>(std::move(image).value()));
                 else

@@ -1,5 +1,7 @@
 #include "PersistentClipboard.h"
 
+#include "TimingMarks.h"
+
 #include <QByteArray>
 #include <QClipboard>
 #include <QGuiApplication>
@@ -136,6 +138,8 @@ Result<void> copy(const QString &text)
     char *argv[] = {ownerName, nullptr};
     const int textFd = textRead.get();
     const int ackFd = ackWrite.get();
+    // Its timing marks go where ours do.
+    const bool keepStandardError = TimingMarks::enabled();
 
     const pid_t child = ::fork();
     if (child < 0)
@@ -150,7 +154,8 @@ Result<void> copy(const QString &text)
         if (devNull >= 0) {
             ::dup2(devNull, STDIN_FILENO);
             ::dup2(devNull, STDOUT_FILENO);
-            ::dup2(devNull, STDERR_FILENO);
+            if (!keepStandardError)
+                ::dup2(devNull, STDERR_FILENO);
         }
         // Only the two pipe ends survive exec: clear their close-on-exec flag.
         ::fcntl(textFd, F_SETFD, 0);
@@ -169,6 +174,7 @@ Result<void> copy(const QString &text)
     textWrite.reset();
     if (!sent || !waitForAck(ackRead.get()))
         return clipboardError(QStringLiteral("the clipboard owner could not take the clipboard"));
+    TimingMarks::mark("clipboard.owner_answered");
     return {};
 }
 
@@ -192,10 +198,12 @@ std::optional<int> runOwnerIfRequested(int argc, char **argv)
         text = QString::fromUtf8(readAll(input.get()));
     }
 
+    TimingMarks::mark("clipboard_owner.text_read");
     QGuiApplication application(argc, argv);
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->setText(text, QClipboard::Clipboard);
     const bool owns = clipboard->ownsClipboard();
+    TimingMarks::mark("clipboard_owner.owns");
     const char answer = owns ? '1' : '0';
     writeAll(ack.get(), &answer, 1);
     ack.reset();

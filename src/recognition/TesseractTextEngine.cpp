@@ -8,6 +8,7 @@
 #include "TessdataFolder.h"
 #include "TesseractHandles.h"
 #include "TesseractWorker.h"
+#include "TimingMarks.h"
 
 #include <QFile>
 #include <QImage>
@@ -262,7 +263,9 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
     monitor.limit = options.readingLimit;
     monitor.processorEnd = threadProcessorTime() + options.processorTimeLimit;
     monitor.latest = std::chrono::steady_clock::now() + options.timeLimit;
+    TimingMarks::mark("engine.reading");
     const int status = api->Recognize(&monitor);
+    TimingMarks::mark("engine.read");
     if (cancelled) {
         api->Clear();
         return cancellationError();
@@ -294,6 +297,7 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
                 },
                 pix);
             iterator->Begin();
+            TimingMarks::mark("engine.reread");
         }
         if (iterator) {
             do {
@@ -328,6 +332,7 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
             // whole page's.
             if (withCharacters)
                 collectCharacters(*iterator, recognition.characters);
+            TimingMarks::mark("engine.lines_taken");
         }
     }
     api->Clear();
@@ -407,11 +412,13 @@ Result<Recognition> TesseractTextEngine::Private::recognize(const QByteArray &la
             std::optional<ChineseScriptChoice::Script> script;
             if (unifying)
                 script = scriptOfPage(pix, result->value());
+            TimingMarks::mark("engine.script_told");
             if (cancelled) {
                 result = cancellationError();
                 return;
             }
             result->value().lines = cleanedUp(result->value().lines, unifying, traditionalFirst, script);
+            TimingMarks::mark("engine.cleaned_up");
         });
     } catch (const std::exception &exception) {
         return engineError(3, QStringLiteral("Tesseract failed: %1").arg(QString::fromLocal8Bit(exception.what())));
@@ -560,6 +567,7 @@ Result<QList<TextObservation>> TesseractTextEngine::run(const QImage &image, con
     if (!pix)
         return imageReaderError(QStringLiteral("The image is too large to read."));
     pixSetResolution(pix.get(), 300, 300);
+    TimingMarks::mark("engine.prepared");
 
     const Result<Recognition> result =
         d->recognize(languages, settings.usesLanguageCorrection, pix.get(), recognition.cancelled);

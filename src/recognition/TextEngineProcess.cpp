@@ -2,6 +2,7 @@
 
 #include "TesseractTextEngine.h"
 #include "TextEngineWire.h"
+#include "TimingMarks.h"
 
 #include <QFile>
 
@@ -234,6 +235,7 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
     TextEngineWire::ReadFrame frame;
     switch (TextEngineWire::writeFrame(socket, TextEngineWire::encodeRequest(request), d->options.answerLimit)) {
     case TextEngineWire::WriteStatus::Written:
+        TimingMarks::mark("app.request_sent");
         frame = TextEngineWire::readFrame(socket, std::max(std::chrono::milliseconds(0),
                                                            std::chrono::duration_cast<std::chrono::milliseconds>(
                                                                deadline - std::chrono::steady_clock::now())));
@@ -247,6 +249,7 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
     std::optional<TextEngineWire::Answer> answer;
     if (frame.status == TextEngineWire::ReadStatus::Read)
         answer = TextEngineWire::decodeAnswer(frame.message);
+    TimingMarks::mark("app.answer_read");
 
     Child failed;
     bool cancelled = false;

@@ -2,6 +2,7 @@
 
 #include "TesseractTextEngine.h"
 #include "TextEngineWire.h"
+#include "TimingMarks.h"
 
 #include <csignal>
 #include <cstdio>
@@ -27,8 +28,10 @@ int serve(TesseractTextEngine &engine, int socket) {
             std::fputs("vellora: the recognition process got a request it cannot read.\n", stderr);
             return 2;
         }
+        TimingMarks::mark("engine.request_read");
         engine.setTraditionalChineseFirst(request->traditionalChineseFirst);
         const TextEngineWire::Answer answer = engine.run(request->image, request->settings);
+        TimingMarks::mark("engine.answering");
         // An application that has gone no longer reads; its end is then closed.
         if (TextEngineWire::writeFrame(socket, TextEngineWire::encodeAnswer(answer)) !=
             TextEngineWire::WriteStatus::Written)

@@ -22,6 +22,7 @@
 #include "PortalStartup.h"
 #include "ScreenshotLayout.h"
 #include "SelectionOverlay.h"
+#include "TimingMarks.h"
 #include "X11RootGrab.h"
 
 #include <QApplication>
@@ -210,6 +211,7 @@ public:
 private:
     void write(const QRect &selection)
     {
+        TimingMarks::mark("selector.released");
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
         const QImage region = DesktopLayout::compose(selection, m_frames);
@@ -218,6 +220,7 @@ private:
             QApplication::exit(1);
             return;
         }
+        TimingMarks::mark("selector.written");
         QApplication::exit(0);
     }
 
@@ -423,9 +426,13 @@ int main(int argc, char **argv)
                 QApplication::exit(1);
         });
         selection.prepare();
-        return QApplication::exec();
+        const int status = QApplication::exec();
+        TimingMarks::mark("selector.exiting");
+        return status;
     }
     if (!selection.begin(options->path))
         return 1;
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    TimingMarks::mark("selector.exiting");
+    return status;
 }

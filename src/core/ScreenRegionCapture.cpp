@@ -33,6 +33,8 @@ constexpr int DefaultStandbySeconds = 60;
 // little, never this long.
 constexpr int AnswerTimeoutMs = 2000;
 const QByteArray TookOnAnswer = QByteArrayLiteral("capturing\n");
+// A waiting selector's word that the file is complete, before it ends.
+const QByteArray WrittenAnswer = QByteArrayLiteral("written\n");
 constexpr int WriteTimeoutMs = 100;
 
 Error unreadableImage()
@@ -101,7 +103,8 @@ public:
     }
 
     QString path() const { return m_path; }
-    QString regionFile() const { return QDir(m_path).filePath(QStringLiteral("region.png")); }
+    // The file the selector writes; its suffix names the format.
+    QString regionFile(const QString &suffix) const { return QDir(m_path).filePath(QStringLiteral("region.") + suffix); }
 
 private:
     QString m_path;
@@ -113,6 +116,8 @@ private:
 struct ScreenRegionCapture::Pending {
     std::shared_ptr<QPromise<Outcome>> promise;
     CaptureFolder folder;
+    // Where the selector that has the capture writes it.
+    QString regionFile;
 
     void finish(Outcome outcome)
     {
@@ -321,6 +326,8 @@ Error ScreenRegionCapture::permissionError()
 Result<QImage> ScreenRegionCapture::decodeCapture(const QString &path)
 {
     QImageReader reader(path);
+    // The content names the format, whatever the file's name says.
+    reader.setDecideFormatFromContent(true);
     // The size comes from the header, so an oversized capture is refused undecoded.
     const QSize size = reader.size();
     if (!reader.canRead() || !ImageDecoding::withinLimit(size))
@@ -374,8 +381,9 @@ void ScreenRegionCapture::startSelector(const std::shared_ptr<Pending> &pending)
     // outlive the application, even one that is killed.
     ChildProcess::endWithThisProcess(*process);
     process->setProgram(m_selectorPath);
+    pending->regionFile = pending->folder.regionFile(QStringLiteral("png"));
     process->setArguments({QStringLiteral("-i"), QStringLiteral("-s"), QStringLiteral("-x"), QStringLiteral("-t"),
-                           QStringLiteral("png"), pending->folder.regionFile()});
+                           QStringLiteral("png"), pending->regionFile});
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     watchSelector(pending, {}, {});
     process->start();
@@ -406,18 +414,39 @@ void ScreenRegionCapture::goWithWaitingSelector(const std::shared_ptr<Pending> &
         release(std::move(m_process));
         startSelector(pending);
     };
-    connect(process, &QProcess::readyReadStandardOutput, this, [tookOn, silence] {
-        if (tookOn())
-            silence->stop();
+    // The file is taken as soon as the selector says it is complete: closing
+    // its windows and its display connection takes it a while longer.
+    connect(process, &QProcess::readyReadStandardOutput, this, [this, process, pending, answer, tookOn, silence] {
+        if (!tookOn())
+            return;
+        silence->stop();
+        if (m_process.get() == process && answer->contains(WrittenAnswer))
+            takeWritten(pending);
     });
     connect(silence, &QTimer::timeout, this, fallBack);
     watchSelector(pending, tookOn, fallBack);
-    process->write("go " + QFile::encodeName(pending->folder.regionFile()) + '\n');
+    // Uncompressed: the file lives for a moment only.
+    pending->regionFile = pending->folder.regionFile(QStringLiteral("ppm"));
+    process->write("go " + QFile::encodeName(pending->regionFile) + '\n');
     // Into the pipe now, not when the event loop next runs: a line into an
     // empty pipe does not block, and the caller may not return to the loop soon.
     if (process->state() == QProcess::Running)
         process->waitForBytesWritten(WriteTimeoutMs);
     silence->start(AnswerTimeoutMs);
+}
+
+void ScreenRegionCapture::takeWritten(std::shared_ptr<Pending> pending)
+{
+    TimingMarks::mark("app.selector_wrote");
+    forwardTimingMarks(m_process->readAllStandardError());
+    // The selector has nothing more to say; it ends by itself, or is ended.
+    release(std::move(m_process));
+    Result<QImage> image = decodeCapture(pending->regionFile);
+    TimingMarks::mark("app.capture_decoded");
+    if (image.ok())
+        pending->finish(std::optional<QImage>(std::move(image).value()));
+    else
+        pending->finish(image.error());
 }
 
 void ScreenRegionCapture::watchSelector(const std::shared_ptr<Pending> &pending, const std::function<bool()> &tookOn,
@@ -440,7 +469,7 @@ void ScreenRegionCapture::watchSelector(const std::shared_ptr<Pending> &pending,
                 const QByteArray standardError = process->readAllStandardError();
                 forwardTimingMarks(standardError);
                 const QString errorText = decodeStandardError(standardError);
-                const QString regionFile = pending->folder.regionFile();
+                const QString &regionFile = pending->regionFile;
                 const bool captured = exitCode == 0 && process->exitStatus() == QProcess::NormalExit
                                       && QFileInfo::exists(regionFile);
                 if (!captured) {

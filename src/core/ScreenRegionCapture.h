@@ -19,8 +19,8 @@ class QTimer;
 
 // Lets the user drag a rectangle on the screen and hands back its pixels. The
 // selection itself is vellora-screencapture, started as a child process that
-// writes a PNG into a private temporary folder; the image is decoded into memory
-// and the folder removed again. One capture at a time. Main thread only, except
+// writes the pixels into a private temporary folder; the image is decoded into
+// memory and the folder removed again. One capture at a time. Main thread only, except
 // the static operations, which any thread may call.
 //
 // A selector can be started ahead (prepareSelector()): it waits, up and
@@ -115,6 +115,9 @@ private:
 
     void startSelector(const std::shared_ptr<Pending> &pending);
     void goWithWaitingSelector(const std::shared_ptr<Pending> &pending);
+    // Hands over the file that the selector said is complete, and lets the
+    // selector go. By value: letting it go drops the connection that holds pending.
+    void takeWritten(std::shared_ptr<Pending> pending);
     // Hands the outcome of m_process to pending when it ends. When fallBack is
     // given, an end before the selector took the capture on calls it instead.
     void watchSelector(const std::shared_ptr<Pending> &pending, const std::function<bool()> &tookOn,

@@ -6,9 +6,12 @@
 //
 // With --standby it starts up, shows nothing and reads standard input: the
 // line "go PATH" makes it read the screen at that moment and go on as the
-// first form does (it answers "capturing" on standard output first); the end
-// of its input before that ends it with status 1. The application keeps one
-// waiting this way so that the overlay needs no program start.
+// first form does (it answers "capturing" on standard output first, and
+// "written" once the file is complete, before it ends); the end of its input
+// before that ends it with status 1. A PATH that ends in ".ppm" gets the
+// pixels as binary PPM, which takes no compression. The application keeps one
+// waiting this way so that the overlay needs no program start, and takes the
+// file without waiting for the end.
 //
 // Exit status 0 when the file was written; 1 when the user cancelled (Esc, a
 // right click or a click without a drag: no file); 1 with "could not create
@@ -160,9 +163,11 @@ void reportStep(const QElapsedTimer &sinceStart, const char *step)
 // The selection is one for all screens: a drag may cross from one to another.
 class Overlays final {
 public:
-    explicit Overlays(const QElapsedTimer &sinceStart)
+    // announceWritten: "written" goes to standard output once the file is complete.
+    Overlays(const QElapsedTimer &sinceStart, bool announceWritten)
         : m_sinceStart(sinceStart)
         , m_timing(qEnvironmentVariableIsSet("VELLORA_SCREENCAPTURE_TIMING"))
+        , m_announceWritten(announceWritten)
     {
     }
 
@@ -215,12 +220,23 @@ private:
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
         const QImage region = DesktopLayout::compose(selection, m_frames);
-        if (region.isNull() || !region.save(m_path, "PNG")) {
+        // A file that lives only until the application has read it is best
+        // not compressed at all: compressing a paragraph's crop takes ten
+        // milliseconds and more, a screen's a hundred.
+        const bool raw = m_announceWritten && m_path.endsWith(QLatin1String(".ppm"));
+        if (region.isNull() || !region.save(m_path, raw ? "PPM" : "PNG")) {
             fail("could not write image");
             QApplication::exit(1);
             return;
         }
         TimingMarks::mark("selector.written");
+        // The application need not wait for this process to end: closing the
+        // windows and the display connection takes it tens of milliseconds.
+        static constexpr char Written[] = "written\n";
+        if (m_announceWritten && ::write(STDOUT_FILENO, Written, sizeof Written - 1) != ssize_t(sizeof Written - 1)) {
+            QApplication::exit(1);
+            return;
+        }
         QApplication::exit(0);
     }
 
@@ -242,6 +258,7 @@ private:
     QString m_path;
     const QElapsedTimer &m_sinceStart;
     bool m_timing;
+    bool m_announceWritten;
     bool m_reported = false;
     QList<DesktopLayout::Frame> m_frames;
     std::unique_ptr<DesktopSelection> m_selection;
@@ -253,9 +270,9 @@ private:
 // error and ends the event loop with 1.
 class Selection final {
 public:
-    explicit Selection(QElapsedTimer &sinceStart)
+    Selection(QElapsedTimer &sinceStart, bool announceWritten)
         : m_sinceStart(sinceStart)
-        , m_overlays(sinceStart)
+        , m_overlays(sinceStart, announceWritten)
     {
     }
 
@@ -416,7 +433,7 @@ int main(int argc, char **argv)
         return 2;
     }
 
-    Selection selection(sinceStart);
+    Selection selection(sinceStart, options->standby);
     if (options->standby) {
         StandbyInput input;
         input.onGo([&selection, &sinceStart](const QString &path) {

@@ -58,8 +58,9 @@ private:
     // A selector that also waits the way vellora-screencapture --standby does,
     // misbehaving as MODE says: "answers" (the real one's way), "dies" before
     // the word, "silent" (hangs), "ends unanswered" after reading the word,
-    // "cancels" after answering. Each start appends "standby <pid>" or
-    // "cold" to LOG, a go read "went"; a selection copies the tiny PNG.
+    // "cancels" after answering, "lingers" for minutes after it said the file
+    // is written. Each start appends "standby <pid>" or "cold" to LOG, a go
+    // read "went"; a selection copies the tiny PNG.
     QString waitingSelector(const QString &mode, const QString &log)
     {
         const QString path = m_dir.filePath(QStringLiteral("waiting-") + QString(mode).replace(u' ', u'-'));
@@ -79,6 +80,10 @@ if [ "$1" = --standby ]; then
     echo capturing
     [ "$mode" = cancels ] && exit 1
     cp '%3' "$path"
+    if [ "$mode" = lingers ]; then
+        echo written
+        exec sleep 600
+    fi
     exit 0
 fi
 echo cold >> '%2'
@@ -291,6 +296,8 @@ private slots:
         QTest::newRow("hangs") << "silent" << QStringList{"standby", "cold"} << true;
         QTest::newRow("ends without answering") << "ends unanswered" << QStringList{"standby", "went", "cold"} << true;
         QTest::newRow("answers, then cancels") << "cancels" << QStringList{"standby", "went"} << false;
+        // The file is taken when the selector says it is written, not when the selector ends.
+        QTest::newRow("says written, then lingers") << "lingers" << QStringList{"standby", "went"} << true;
     }
 
     void aWaitingSelectorTakesTheCapture()

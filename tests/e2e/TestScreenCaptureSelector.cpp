@@ -7,6 +7,7 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImage>
+#include <QImageReader>
 #include <QPainter>
 #include <QProcess>
 #include <QScopeGuard>
@@ -118,8 +119,18 @@ private slots:
 
     // A selector started ahead shows nothing and reads the screen only when it
     // is told to go: what it writes is the screen of that moment, not of its start.
+    // It says when the file is complete, in the format the name's suffix gives.
+    void aWaitingSelectorReadsTheScreenWhenToldToGo_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("PNG") << "waiting.png" << QByteArray("png");
+        QTest::newRow("uncompressed") << "waiting.ppm" << QByteArray("ppm");
+    }
+
     void aWaitingSelectorReadsTheScreenWhenToldToGo() {
-        const QString output = m_dir.filePath(QStringLiteral("waiting.png"));
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        const QString output = m_dir.filePath(name);
         QProcess process;
         process.start(selectorExecutable(), {QStringLiteral("--standby")});
         QVERIFY(process.waitForStarted());
@@ -142,7 +153,11 @@ private slots:
         QVERIFY(XSupport::drag(300, 250, 500, 350));
         QVERIFY(process.waitForFinished(20000));
         QCOMPARE(process.exitCode(), 0);
-        const QImage region(output);
+        QCOMPARE(answer + process.readAllStandardOutput(), QByteArray("capturing\nwritten\n"));
+        QImageReader reader(output);
+        reader.setDecideFormatFromContent(true);
+        QCOMPARE(reader.format(), format);
+        const QImage region = reader.read();
         QCOMPARE(region.convertToFormat(QImage::Format_RGB32),
                  before.copy(300, 250, 200, 100).convertToFormat(QImage::Format_RGB32));
         QCOMPARE(region.pixelColor(5, 5), QColor(30, 200, 30));

@@ -35,9 +35,8 @@ Result<QString> recognizeImageFile(TextEngine &engine, const QByteArray &path)
 
 namespace RecognitionModes {
 
-int benchmarkFile(TextEngine &engine, const QByteArray &path)
+int benchmarkFile(TextEngine &engine, const QByteArray &path, double start)
 {
-    const double start = TextMetrics::monotonicSeconds();
     const Result<QString> text = recognizeImageFile(engine, path);
     if (!text.ok()) {
         writeLine(stderr, QStringLiteral("OCR benchmark failed: ") + text.error().description);

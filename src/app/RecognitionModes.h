@@ -10,7 +10,9 @@ class TextEngine;
 namespace RecognitionModes {
 
 // --benchmark-ocr-file PATH: prints "ocr_seconds=… output_characters=…"; 0, or 1 on failure.
-int benchmarkFile(TextEngine &engine, const QByteArray &path);
+// The seconds count from start (TextMetrics::monotonicSeconds()), when the
+// engine began to load its models, to the text.
+int benchmarkFile(TextEngine &engine, const QByteArray &path, double start);
 
 // --benchmark-ocr-warmup: prints "warmup_seconds=… recognized=true|false"; always 0.
 // Needs a QGuiApplication (the sample is drawn with a font).

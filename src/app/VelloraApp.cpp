@@ -16,6 +16,8 @@
 #include "TesseractTextEngine.h"
 #include "TextEngineProcess.h"
 #include "TextEngineService.h"
+#include "TextMetrics.h"
+#include "TextRecognizer.h"
 #include "UpdateConfiguration.h"
 #include "ZXingCodeReader.h"
 #include "UserDefaults.h"
@@ -69,21 +71,6 @@ void quietQtMessages()
     });
 }
 
-// Runs a mode inside a GUI application on the offscreen platform: the modes draw
-// and decode images but show nothing, and must work without a display.
-int runOffscreen(int argc, char **argv, const std::function<int()> &mode)
-{
-    quietQtMessages();
-    std::vector<char *> arguments(argv, argv + argc);
-    char platformFlag[] = "-platform";
-    char platformName[] = "offscreen";
-    arguments.insert(arguments.begin() + 1, {platformFlag, platformName});
-    int count = static_cast<int>(arguments.size());
-    arguments.push_back(nullptr);
-    QGuiApplication application(count, arguments.data());
-    return mode();
-}
-
 // Someone who reads the interface in Traditional Chinese mostly reads
 // Traditional text: its model reads first.
 template <typename Engine> void readLikeTheInterface(Engine &engine, const QString &table)
@@ -98,6 +85,46 @@ void readLikeTheInterface(TesseractTextEngine &engine)
     readLikeTheInterface(engine, VelloraLocalization::resolvedLanguage(
                                      defaults.string(QStringLiteral("language")).value_or(QStringLiteral("system")),
                                      QLocale::system().uiLanguages()));
+}
+
+// Ends a one-shot mode once its output is out. Nothing such a mode holds needs
+// its destructor (the clipboard's text is with its own process by then), and
+// letting the engine free its models and Qt its plugins one by one takes
+// longer than the mode's own start.
+[[noreturn]] void leave(int status)
+{
+    std::fflush(nullptr);
+    std::_Exit(status);
+}
+
+// Runs a mode inside a GUI application on the offscreen platform: the modes draw
+// and decode images but show nothing, and must work without a display.
+int runOffscreen(int argc, char **argv, const std::function<int()> &mode)
+{
+    quietQtMessages();
+    std::vector<char *> arguments(argv, argv + argc);
+    char platformFlag[] = "-platform";
+    char platformName[] = "offscreen";
+    arguments.insert(arguments.begin() + 1, {platformFlag, platformName});
+    int count = static_cast<int>(arguments.size());
+    arguments.push_back(nullptr);
+    QGuiApplication application(count, arguments.data());
+    leave(mode());
+}
+
+// A one-shot recognition mode: a core application only, since these modes
+// decode and read an image and draw nothing. The models start loading at once,
+// on the engine's thread, while the image is decoded here; the mode is handed
+// the time they started, from which it counts its recognition.
+int runRecognition(int argc, char **argv, const std::function<int(TesseractTextEngine &, double)> &mode)
+{
+    quietQtMessages();
+    QCoreApplication application(argc, argv);
+    TesseractTextEngine engine;
+    readLikeTheInterface(engine);
+    const double start = TextMetrics::monotonicSeconds();
+    TextRecognizer::prepare(engine);
+    leave(mode(engine, start));
 }
 
 } // namespace
@@ -156,10 +183,8 @@ int VelloraApp::main(int argc, char **argv)
     }
     // OCR benchmark: exactly --benchmark-ocr-file PATH.
     if (isMode(arguments, QLatin1StringView("--benchmark-ocr-file"), 3)) {
-        return runOffscreen(argc, argv, [&] {
-            TesseractTextEngine engine;
-            readLikeTheInterface(engine);
-            return RecognitionModes::benchmarkFile(engine, QByteArray(argv[2]));
+        return runRecognition(argc, argv, [&](TesseractTextEngine &engine, double start) {
+            return RecognitionModes::benchmarkFile(engine, QByteArray(argv[2]), start);
         });
     }
     // Warm-up benchmark: exactly --benchmark-ocr-warmup.
@@ -181,9 +206,7 @@ int VelloraApp::main(int argc, char **argv)
     }
     // File recognition: exactly --ocr-file PATH.
     if (isMode(arguments, QLatin1StringView("--ocr-file"), 3)) {
-        return runOffscreen(argc, argv, [&] {
-            TesseractTextEngine engine;
-            readLikeTheInterface(engine);
+        return runRecognition(argc, argv, [&](TesseractTextEngine &engine, double) {
             return RecognitionModes::recognizeFile(engine, QByteArray(argv[2]));
         });
     }

@@ -17,6 +17,7 @@
 
 #include <cerrno>
 #include <memory>
+#include <string_view>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -68,6 +69,27 @@ QImage plainEightBitCopy(const QImage &image) {
         }
     }
     return plain;
+}
+
+// The format whose signature the file starts with, among the common ones;
+// empty for any other.
+QByteArray formatBySignature(const QByteArray &head) {
+    using namespace std::string_view_literals;
+    static constexpr struct {
+        std::string_view signature;
+        const char *format;
+    } signatures[] = {
+        {"\x89PNG\r\n\x1a\n"sv, "png"}, {"\xff\xd8\xff"sv, "jpeg"}, {"GIF87a"sv, "gif"}, {"GIF89a"sv, "gif"},
+        {"II*\0"sv, "tiff"},             {"MM\0*"sv, "tiff"},        {"BM"sv, "bmp"},
+    };
+    const std::string_view bytes(head.constData(), static_cast<size_t>(head.size()));
+    for (const auto &[signature, format] : signatures) {
+        if (bytes.starts_with(signature))
+            return format;
+    }
+    if (bytes.size() >= 12 && bytes.starts_with("RIFF") && bytes.substr(8, 4) == "WEBP")
+        return "webp";
+    return {};
 }
 
 bool isImageReaderFailure(const Error &error) {
@@ -137,8 +159,13 @@ Result<QImage> TextRecognizer::decodeFile(const QByteArray &path) {
         return fail(2, QStringLiteral("The file “%1” cannot be read."));
     }
     // The content decides the format; the name's suffix names it where the
-    // content cannot (a format without a signature).
-    auto readerOwner = std::make_unique<QImageReader>(&file);
+    // content cannot (a format without a signature). A common format is named
+    // from its signature: otherwise the reader loads every image plugin there
+    // is to ask each whether it knows the content, which takes longer than
+    // decoding a screenshot.
+    const QByteArray signedFormat = formatBySignature(file.peek(12));
+    auto readerOwner = std::make_unique<QImageReader>(&file, signedFormat);
+    readerOwner->setAutoDetectImageFormat(signedFormat.isEmpty());
     if (!readerOwner->canRead() && file.seek(0)) {
         readerOwner =
             std::make_unique<QImageReader>(&file, QFileInfo(QFile::decodeName(path)).suffix().toLower().toLatin1());
@@ -181,8 +208,19 @@ QFuture<Result<QString>> TextRecognizer::recognizeAsync(TextEngine &engine, cons
     return future;
 }
 
+bool TextRecognizer::prepare(TextEngine &engine) {
+    return engine.prepare(makeSettings(engine));
+}
+
 void TextRecognizer::prewarmAsync(TextEngine &engine) {
-    QThreadPool::globalInstance()->start([&engine] { prewarm(engine); }, QThread::LowPriority);
+    // An engine that loads its models without a sample leaves the capture
+    // that follows nothing to wait for but the models themselves.
+    QThreadPool::globalInstance()->start(
+        [&engine] {
+            if (!prepare(engine))
+                prewarm(engine);
+        },
+        QThread::LowPriority);
 }
 
 bool TextRecognizer::prewarm(TextEngine &engine) {

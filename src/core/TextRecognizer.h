@@ -43,6 +43,11 @@ public:
     // observation; false when it failed or no QGuiApplication exists (drawing
     // the sample needs fonts). Never fails; blocks; any thread.
     static bool prewarm(TextEngine &engine);
-    // prewarm() on the global thread pool at low priority; returns at once.
+    // Has the engine start loading the models recognize() reads with, without
+    // waiting for them (TextEngine::prepare); false when the engine cannot.
+    // Any thread.
+    static bool prepare(TextEngine &engine);
+    // On the global thread pool at low priority, returning at once: prepare(),
+    // or prewarm() where the engine cannot prepare.
     static void prewarmAsync(TextEngine &engine);
 };

@@ -59,4 +59,9 @@ public:
     // the engine would only take processor time from other work. False when
     // the engine cannot tell. Any thread; never blocks.
     virtual bool holdsModels() const { return false; }
+    // Starts loading what a recognition with these settings reads with and
+    // returns without waiting for it; a recognition asked for meanwhile reads
+    // as soon as the models are in. False when the engine cannot prepare that
+    // way, and warming it means reading a sample. Any thread.
+    virtual bool prepare(const TextRecognitionSettings &) { return false; }
 };

@@ -25,6 +25,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 #include <vector>
 
 #include <time.h>
@@ -354,6 +355,8 @@ struct TesseractTextEngine::Private {
     std::unique_ptr<TesseractWorker> worker;
 
     std::atomic<bool> traditionalFirst{false};
+    // Opens the script tables while a prepared engine loads its models.
+    std::thread tablesLoader;
 
     // The cancellation flags of the recognitions in progress.
     std::mutex runningMutex;
@@ -361,6 +364,9 @@ struct TesseractTextEngine::Private {
 
     Result<Recognition> recognize(const QByteArray &languages, bool dictionaries, PIX *pix,
                                   std::atomic<bool> &cancelled);
+    // The models a recognition with these settings reads with, joined by "+"
+    // in the order they read; an Error when none of them is installed.
+    Result<QByteArray> languagesFor(const TextRecognitionSettings &settings) const;
     // The script the page's glyphs are drawn in, when their shapes tell it; on
     // the worker thread.
     std::optional<ChineseScriptChoice::Script> scriptOfPage(PIX *pix, const Recognition &recognition);
@@ -426,6 +432,40 @@ Result<Recognition> TesseractTextEngine::Private::recognize(const QByteArray &la
     return *result;
 }
 
+Result<QByteArray> TesseractTextEngine::Private::languagesFor(const TextRecognitionSettings &settings) const {
+    // Languages: the requested ones that have models, in the order given.
+    QByteArrayList models;
+    for (const QString &identifier : settings.recognitionLanguages) {
+        for (const LanguageModel &language : languageModels) {
+            const QByteArray model(language.model);
+            if (identifier == QString::fromUtf16(language.identifier) &&
+                installedModels.contains(QString::fromLatin1(model)) && !models.contains(model))
+                models << model;
+        }
+    }
+    if (models.isEmpty()) {
+        // Nothing requested (or nothing installed of it): with automatic
+        // detection every known model takes part, otherwise English alone.
+        for (const LanguageModel &language : languageModels) {
+            const QByteArray model(language.model);
+            if (installedModels.contains(QString::fromLatin1(model)) &&
+                (settings.automaticallyDetectsLanguage || model == "eng"))
+                models << model;
+        }
+    }
+    if (models.isEmpty()) {
+        return engineError(2, QStringLiteral("No Tesseract language models were found in “%1”.")
+                                  .arg(dataPath.isEmpty() ? QStringLiteral("(no data folder)") : dataPath));
+    }
+    // The first model reads each word first and keeps it unless another one
+    // reads it better on every count.
+    const qsizetype simplified = models.indexOf("chi_sim");
+    const qsizetype traditional = models.indexOf("chi_tra");
+    if (simplified >= 0 && traditional >= 0 && (traditional < simplified) != traditionalFirst.load())
+        models.swapItemsAt(simplified, traditional);
+    return models.join('+');
+}
+
 std::optional<ChineseScriptChoice::Script> TesseractTextEngine::Private::scriptOfPage(PIX *pix,
                                                                                       const Recognition &recognition) {
     return ChineseScriptEvidence::verdict(
@@ -470,7 +510,33 @@ TesseractTextEngine::TesseractTextEngine(const TesseractTextEngineOptions &optio
                                                                            }});
 }
 
-TesseractTextEngine::~TesseractTextEngine() = default;
+TesseractTextEngine::~TesseractTextEngine() {
+    if (d->tablesLoader.joinable())
+        d->tablesLoader.join();
+}
+
+bool TesseractTextEngine::prepare(const TextRecognitionSettings &settings) {
+    const Result<QByteArray> chosen = d->languagesFor(settings);
+    if (!chosen.ok())
+        return false;
+    const QByteArray languages = chosen.value();
+    const bool dictionaries = settings.usesLanguageCorrection;
+    const bool chinese = d->options.unifyChineseScript && (languages.contains("chi_sim") || languages.contains("chi_tra"));
+    Private *p = d.get();
+    // The script tables load beside the models, on a core of their own: the
+    // two take about as long as each other's tail on a cold start. One
+    // loader at a time; a second prepare() finds the tables open.
+    if (chinese && !p->tablesLoader.joinable())
+        p->tablesLoader = std::thread([p] { p->scriptChoice.forms(U'说'); });
+    d->worker->post([p, languages, dictionaries, chinese](TesseractWorker::Context &context) {
+        Error ignored;
+        context.engine(languages, dictionaries, &ignored);
+        // The font that tells a page's script, drawn on this thread only.
+        if (chinese)
+            p->glyphFont.shape(U'说');
+    });
+    return true;
+}
 
 void TesseractTextEngine::setTraditionalChineseFirst(bool first) {
     d->traditionalFirst = first;
@@ -521,37 +587,10 @@ Result<QList<TextObservation>> TesseractTextEngine::run(const QImage &image, con
     if (const Result<void> readable = checkReadable(image); !readable.ok())
         return readable.error();
 
-    // Languages: the requested ones that have models, in the order given.
-    QByteArrayList models;
-    for (const QString &identifier : settings.recognitionLanguages) {
-        for (const LanguageModel &language : languageModels) {
-            const QByteArray model(language.model);
-            if (identifier == QString::fromUtf16(language.identifier) &&
-                d->installedModels.contains(QString::fromLatin1(model)) && !models.contains(model))
-                models << model;
-        }
-    }
-    if (models.isEmpty()) {
-        // Nothing requested (or nothing installed of it): with automatic
-        // detection every known model takes part, otherwise English alone.
-        for (const LanguageModel &language : languageModels) {
-            const QByteArray model(language.model);
-            if (d->installedModels.contains(QString::fromLatin1(model)) &&
-                (settings.automaticallyDetectsLanguage || model == "eng"))
-                models << model;
-        }
-    }
-    if (models.isEmpty()) {
-        return engineError(2, QStringLiteral("No Tesseract language models were found in “%1”.")
-                                  .arg(d->dataPath.isEmpty() ? QStringLiteral("(no data folder)") : d->dataPath));
-    }
-    // The first model reads each word first and keeps it unless another one
-    // reads it better on every count.
-    const qsizetype simplified = models.indexOf("chi_sim");
-    const qsizetype traditional = models.indexOf("chi_tra");
-    if (simplified >= 0 && traditional >= 0 && (traditional < simplified) != d->traditionalFirst.load())
-        models.swapItemsAt(simplified, traditional);
-    const QByteArray languages = models.join('+');
+    const Result<QByteArray> chosen = d->languagesFor(settings);
+    if (!chosen.ok())
+        return chosen.error();
+    const QByteArray &languages = chosen.value();
     RunningRecognition recognition(d->runningMutex, d->running);
 
     ScreenImagePreparation::Options preparation;

@@ -75,6 +75,10 @@ public:
     int modelLoadCount() const;
     // Whether models, or the script tables used with them, are loaded now.
     bool holdsModels() const override;
+    // Queues the loading of the models (and, for Chinese, the script tables
+    // and the font that tells the script) for recognitions with these
+    // settings; true unless none of their models is installed.
+    bool prepare(const TextRecognitionSettings &settings) override;
 
     // Which Chinese script the user reads most: its model reads each word
     // first, and a reading whose glyphs do not tell the script and that holds

@@ -187,6 +187,16 @@ void TesseractWorker::run(const Job &job) {
     done.get();
 }
 
+void TesseractWorker::post(const Job &job) {
+    auto task = std::make_shared<Task>();
+    task->job = job;
+    {
+        const std::lock_guard lock(d->mutex);
+        d->queue.push_back(task);
+    }
+    d->wake.notify_all();
+}
+
 int TesseractWorker::loadCount() const {
     return d->loads.load();
 }

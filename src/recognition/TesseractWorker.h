@@ -57,6 +57,10 @@ public:
     // returns once it has run. An exception from the job is thrown here.
     // Any thread but the worker's own.
     void run(const Job &job);
+    // Queues job after the jobs queued before it and returns at once; an
+    // exception from it is dropped. For work that prepares later jobs, such
+    // as loading models. Any thread.
+    void post(const Job &job);
 
     // How many times models have been loaded so far.
     int loadCount() const;

@@ -95,6 +95,9 @@ struct TextEngineProcess::Private {
     // thread that lives as long as this object. Called with stateMutex held.
     Result<Child> startOnKeeper(std::unique_lock<std::mutex> &lock);
     void keep();
+    // Sends one request to the process, started first when none runs, and
+    // waits for its answer. Any thread; one exchange at a time.
+    Result<QList<TextObservation>> exchange(const TextEngineWire::Request &request);
 };
 
 Result<Child> TextEngineProcess::Private::startOnKeeper(std::unique_lock<std::mutex> &lock) {
@@ -200,40 +203,49 @@ Result<QStringList> TextEngineProcess::supportedRecognitionLanguages() {
 Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const TextRecognitionSettings &settings) {
     if (const Result<void> readable = TesseractTextEngine::checkReadable(image); !readable.ok())
         return readable.error();
-    quint64 generation = 0;
+    TextEngineWire::Request request{settings, d->traditionalFirst.load(), false, image};
+    return d->exchange(request);
+}
+
+bool TextEngineProcess::prepare(const TextRecognitionSettings &settings) {
+    TextEngineWire::Request request{settings, d->traditionalFirst.load(), true, QImage()};
+    return d->exchange(request).ok();
+}
+
+Result<QList<TextObservation>> TextEngineProcess::Private::exchange(const TextEngineWire::Request &request) {
+    quint64 seen = 0;
     {
-        const std::lock_guard lock(d->stateMutex);
-        generation = d->generation;
+        const std::lock_guard lock(stateMutex);
+        seen = generation;
     }
-    const std::lock_guard running(d->runMutex);
+    const std::lock_guard running(runMutex);
     int socket = -1;
     {
-        std::unique_lock lock(d->stateMutex);
-        if (d->generation != generation)
+        std::unique_lock lock(stateMutex);
+        if (generation != seen)
             return TesseractTextEngine::cancellation();
         // A process that ended since the last recognition (killed, or out of
         // memory) is replaced rather than asked.
-        if (d->child.pid != 0 && hasExited(d->child.pid)) {
-            ::close(d->child.socket);
-            d->child = Child{};
+        if (child.pid != 0 && hasExited(child.pid)) {
+            ::close(child.socket);
+            child = Child{};
         }
-        if (d->child.pid == 0) {
-            Result<Child> started = d->startOnKeeper(lock);
+        if (child.pid == 0) {
+            Result<Child> started = startOnKeeper(lock);
             if (!started.ok())
                 return started.error();
-            d->child = started.value();
-            d->answered = false;
+            child = started.value();
+            answered = false;
         }
-        socket = d->child.socket;
-        d->busy = true;
+        socket = child.socket;
+        busy = true;
     }
 
-    TextEngineWire::Request request{settings, d->traditionalFirst.load(), image};
     // The answer limit covers the whole exchange: a process that has stopped
     // reading holds a large request as surely as one that never answers.
-    const auto deadline = std::chrono::steady_clock::now() + d->options.answerLimit;
+    const auto deadline = std::chrono::steady_clock::now() + options.answerLimit;
     TextEngineWire::ReadFrame frame;
-    switch (TextEngineWire::writeFrame(socket, TextEngineWire::encodeRequest(request), d->options.answerLimit)) {
+    switch (TextEngineWire::writeFrame(socket, TextEngineWire::encodeRequest(request), options.answerLimit)) {
     case TextEngineWire::WriteStatus::Written:
         TimingMarks::mark("app.request_sent");
         frame = TextEngineWire::readFrame(socket, std::max(std::chrono::milliseconds(0),
@@ -254,18 +266,18 @@ Result<QList<TextObservation>> TextEngineProcess::run(const QImage &image, const
     Child failed;
     bool cancelled = false;
     {
-        const std::lock_guard lock(d->stateMutex);
-        d->busy = false;
-        d->lastUse = std::chrono::steady_clock::now();
+        const std::lock_guard lock(stateMutex);
+        busy = false;
+        lastUse = std::chrono::steady_clock::now();
         // A process that failed, was cancelled or is stuck is not asked
         // again: the next recognition starts another.
         if (!answer)
-            failed = std::exchange(d->child, Child{});
+            failed = std::exchange(child, Child{});
         if (answer && answer->ok())
-            d->answered = true;
-        cancelled = d->generation != generation;
+            answered = true;
+        cancelled = generation != seen;
     }
-    d->idleWake.notify_all();
+    idleWake.notify_all();
     if (answer)
         return std::move(*answer);
     end(failed, true);

@@ -41,6 +41,11 @@ public:
     // when it did not answer in time. The engine's cancellation error after
     // cancel().
     Result<QList<TextObservation>> run(const QImage &image, const TextRecognitionSettings &settings) override;
+    // Starts the process when none runs and has it load its models, without
+    // waiting for them: the process answers at once, and the next run() is
+    // read as soon as the models are in. False when the process could not be
+    // started or did not answer.
+    bool prepare(const TextRecognitionSettings &settings) override;
 
     // As TesseractTextEngine::setTraditionalChineseFirst. Any thread.
     void setTraditionalChineseFirst(bool first);

@@ -30,7 +30,14 @@ int serve(TesseractTextEngine &engine, int socket) {
         }
         TimingMarks::mark("engine.request_read");
         engine.setTraditionalChineseFirst(request->traditionalChineseFirst);
-        const TextEngineWire::Answer answer = engine.run(request->image, request->settings);
+        // A request to prepare is answered at once while the models load, so
+        // the application's next request (the user's capture) is read as
+        // soon as they are in rather than after a sample of its own.
+        if (request->prepareOnly)
+            engine.prepare(request->settings);
+        const TextEngineWire::Answer answer = request->prepareOnly
+                                                  ? TextEngineWire::Answer(QList<TextObservation>())
+                                                  : engine.run(request->image, request->settings);
         TimingMarks::mark("engine.answering");
         // An application that has gone no longer reads; its end is then closed.
         if (TextEngineWire::writeFrame(socket, TextEngineWire::encodeAnswer(answer)) !=

@@ -19,7 +19,7 @@ namespace {
 
 // Changes whenever the messages change, so that an application updated in
 // place never talks to a recognition process of another version.
-constexpr quint32 requestMagic = 0x56544531; // "VTE1"
+constexpr quint32 requestMagic = 0x56544532; // "VTE2"
 constexpr quint32 answerMagic = 0x56544131;  // "VTA1"
 constexpr QDataStream::Version streamVersion = QDataStream::Qt_6_4;
 
@@ -37,7 +37,9 @@ QByteArray encodeRequest(const Request &request) {
     const TextRecognitionSettings &settings = request.settings;
     out << requestMagic << static_cast<qint32>(settings.recognitionLevel) << settings.usesLanguageCorrection
         << settings.recognitionLanguages << settings.automaticallyDetectsLanguage << settings.usesCPUOnly
-        << request.traditionalChineseFirst;
+        << request.traditionalChineseFirst << request.prepareOnly;
+    if (request.prepareOnly)
+        return bytes;
     const QImage &image = request.image;
     out << static_cast<qint32>(image.format()) << static_cast<qint32>(image.width())
         << static_cast<qint32>(image.height());
@@ -55,17 +57,22 @@ std::optional<Request> decodeRequest(const QByteArray &bytes) {
     Request request;
     TextRecognitionSettings &settings = request.settings;
     in >> magic >> level >> settings.usesLanguageCorrection >> settings.recognitionLanguages >>
-        settings.automaticallyDetectsLanguage >> settings.usesCPUOnly >> request.traditionalChineseFirst;
-    qint32 format = 0;
-    qint32 width = 0;
-    qint32 height = 0;
-    in >> format >> width >> height;
+        settings.automaticallyDetectsLanguage >> settings.usesCPUOnly >> request.traditionalChineseFirst >>
+        request.prepareOnly;
     if (in.status() != QDataStream::Ok || magic != requestMagic)
         return std::nullopt;
     if (level != static_cast<qint32>(TextRecognitionSettings::Level::Accurate) &&
         level != static_cast<qint32>(TextRecognitionSettings::Level::Fast))
         return std::nullopt;
     settings.recognitionLevel = static_cast<TextRecognitionSettings::Level>(level);
+    if (request.prepareOnly)
+        return in.atEnd() ? std::optional<Request>(std::move(request)) : std::nullopt;
+    qint32 format = 0;
+    qint32 width = 0;
+    qint32 height = 0;
+    in >> format >> width >> height;
+    if (in.status() != QDataStream::Ok)
+        return std::nullopt;
     if (format <= QImage::Format_Invalid || format >= QImage::NImageFormats ||
         !ScreenImagePreparation::isReadableFormat(static_cast<QImage::Format>(format)) || width <= 0 || height <= 0)
         return std::nullopt;

@@ -22,7 +22,11 @@ constexpr qsizetype maxFrameSize = 512 * 1024 * 1024;
 struct Request {
     TextRecognitionSettings settings;
     bool traditionalChineseFirst = false;
-    // One of the formats TesseractTextEngine reads, with pixels.
+    // Only load the models for these settings (TextEngine::prepare): the
+    // answer, an empty list, comes at once, without an image.
+    bool prepareOnly = false;
+    // One of the formats TesseractTextEngine reads, with pixels; none when
+    // the request only prepares.
     QImage image;
 };
 

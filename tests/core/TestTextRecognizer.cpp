@@ -7,9 +7,11 @@
 
 #include <QFile>
 #include <QFutureWatcher>
+#include <QImageWriter>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -371,6 +373,69 @@ private slots:
                 dark += qGray(sample.pixel(x, y)) < 100 ? 1 : 0;
         }
         QVERIFY2(dark > 500, qPrintable(QString::number(dark)));
+    }
+
+    // Warming an engine that can load its models by itself reads no sample:
+    // it prepares with the settings a recognition uses. Any other engine
+    // reads the sample.
+    void prewarmAsyncPreparesWhereTheEngineCan_data() {
+        QTest::addColumn<bool>("prepares");
+        QTest::newRow("engine prepares") << true;
+        QTest::newRow("engine cannot prepare") << false;
+    }
+
+    void prewarmAsyncPreparesWhereTheEngineCan() {
+        QFETCH(bool, prepares);
+        ScriptedTextEngine engine;
+        engine.setPrepares(prepares);
+        engine.script({ScriptedTextEngine::lines({"sample"}), ScriptedTextEngine::lines({"capture"})});
+
+        TextRecognizer::prewarmAsync(engine);
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+
+        QCOMPARE(engine.prepared().size(), 1);
+        TextRecognitionSettings expected;
+        expected.recognitionLanguages = TextRecognizer::preferredLanguages();
+        QVERIFY(engine.prepared().first() == expected);
+        QCOMPARE(engine.calls().size(), prepares ? 0 : 1);
+        const Result<QString> capture = TextRecognizer::recognize(engine, whiteImage());
+        QVERIFY(capture.ok());
+        QCOMPARE(capture.value(), prepares ? "sample" : "capture");
+        QVERIFY(engine.calls().last().settings == expected);
+    }
+
+    // The content decides the format, whatever the name says: each format
+    // with a signature, and one without (PPM, found by its header).
+    void formatsDecodeByTheirContent_data() {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("name");
+        for (const char *format : {"png", "jpeg", "bmp", "gif", "tiff", "webp", "ppm"}) {
+            QTest::addRow("%s named .dat", format) << QByteArray(format) << "capture.dat";
+            QTest::addRow("%s named .png", format) << QByteArray(format) << "capture.png";
+        }
+    }
+
+    void formatsDecodeByTheirContent() {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, name);
+        if (!QImageWriter::supportedImageFormats().contains(format))
+            QSKIP("Qt cannot write this format here");
+        QTemporaryDir dir;
+        const QString path = dir.filePath(name);
+        QImage image(30, 20, QImage::Format_RGB32);
+        image.fill(QColor(10, 200, 30));
+        {
+            QImageWriter writer(path, format);
+            writer.setQuality(100);
+            QVERIFY2(writer.write(image), qPrintable(writer.errorString()));
+        }
+
+        const Result<QImage> decoded = TextRecognizer::decodeFile(QFile::encodeName(path));
+        QVERIFY2(decoded.ok(), qPrintable(decoded.ok() ? QString() : decoded.error().description));
+        QCOMPARE(decoded.value().size(), QSize(30, 20));
+        const QColor pixel = decoded.value().pixelColor(5, 5);
+        QVERIFY2(qAbs(pixel.red() - 10) <= 6 && qAbs(pixel.green() - 200) <= 6 && qAbs(pixel.blue() - 30) <= 6,
+                 qPrintable(pixel.name()));
     }
 
     // --- The real engine on real pixels ----------------------------------

@@ -137,6 +137,53 @@ private slots:
         QCOMPARE(engine.modelLoadCount(), 2);
     }
 
+    // Prepared models are the ones the recognition then reads with, for a
+    // reader of either script: nothing is loaded twice, the script tables
+    // are open before the page needs them, and the page reads as it would
+    // without preparing. A recognition asked for at once waits for the
+    // models rather than failing or loading its own.
+    void preparedModelsServeTheNextRecognition_data() {
+        QTest::addColumn<bool>("traditionalReader");
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("truth");
+        QTest::addRow("Simplified reader")
+            << false << "simplified-file-list-wqy-24px.png"
+            << "名称 大小 修改日期\n合同草稿.docx 6032 KB 2024-09-18 05:11\n"
+               "预算表.xlsx 5472 KB 2024-07-17 01:22\n会议记录.docx 77 KB 2024-10-19 13:13\n"
+               "季度报告.xlsx 2921 KB 2024-10-11 21:28\n发票扫描件.pdf 2646 KB 2024-06-15 17:03";
+        QTest::addRow("Traditional reader")
+            << true << "traditional-menu-dark-14px.png" << "尋找與取代\n另存新檔…\n結束 Ctrl+X\n剪下";
+    }
+
+    void preparedModelsServeTheNextRecognition() {
+        QFETCH(bool, traditionalReader);
+        QFETCH(QString, fixture);
+        QFETCH(QString, truth);
+        const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
+        QVERIFY(!image.isNull());
+        TesseractTextEngine engine;
+        engine.setTraditionalChineseFirst(traditionalReader);
+
+        QVERIFY(engine.prepare(settingsFor(allLanguages)));
+        QVERIFY(engine.prepare(settingsFor(allLanguages)));
+        const QString result = joined(engine.run(image, settingsFor(allLanguages)));
+
+        const double errorRate = TextImages::characterErrorRate(result, truth);
+        QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
+        QCOMPARE(engine.modelLoadCount(), 1);
+        QVERIFY(engine.holdsModels());
+    }
+
+    // Without any of the requested models installed there is nothing to prepare.
+    void preparesNothingWithoutModels() {
+        QTemporaryDir empty;
+        TesseractTextEngineOptions options;
+        options.dataPath = empty.path();
+        TesseractTextEngine engine(options);
+        QVERIFY(!engine.prepare(settingsFor(allLanguages)));
+        QCOMPARE(engine.modelLoadCount(), 0);
+    }
+
     void pixelFormats_data() {
         QTest::addColumn<QImage::Format>("format");
         QTest::addColumn<bool>("readable");

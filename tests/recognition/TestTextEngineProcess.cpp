@@ -212,6 +212,64 @@ private slots:
         QCOMPARE(engine.processStarts(), 1);
     }
 
+    // A request to prepare crosses with its settings and without an image;
+    // one with bytes after it is not a request.
+    void aRequestToPrepareCrosses() {
+        TextEngineWire::Request request;
+        request.settings.recognitionLanguages = QStringList{"zh-Hant", "en-US"};
+        request.settings.usesLanguageCorrection = false;
+        request.traditionalChineseFirst = true;
+        request.prepareOnly = true;
+        const QByteArray bytes = TextEngineWire::encodeRequest(request);
+
+        const std::optional<TextEngineWire::Request> decoded = TextEngineWire::decodeRequest(bytes);
+        QVERIFY(decoded);
+        QVERIFY(decoded->prepareOnly);
+        QVERIFY(decoded->settings == request.settings);
+        QCOMPARE(decoded->traditionalChineseFirst, true);
+        QVERIFY(decoded->image.isNull());
+        QVERIFY(!TextEngineWire::decodeRequest(bytes + QByteArray(4, '\0')));
+    }
+
+    // The process prepares at once and reads the capture that follows as
+    // soon as its models are in: the capture is read, correctly, by the one
+    // process the preparing started, for a reader of either script.
+    void aCaptureRightAfterPreparingIsRead_data() { readsInItsProcess_data(); }
+
+    void aCaptureRightAfterPreparingIsRead() {
+        QFETCH(QString, fixture);
+        QFETCH(bool, traditionalReader);
+        QFETCH(QString, truth);
+        const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
+        QVERIFY(!image.isNull());
+        TextEngineProcess engine(serviceOptions());
+        engine.setTraditionalChineseFirst(traditionalReader);
+        QVERIFY(!engine.holdsModels());
+
+        QVERIFY(engine.prepare(allLanguages()));
+        QVERIFY(engine.processId() != 0);
+        QVERIFY(engine.holdsModels());
+        const QString result = joined(engine.run(image, allLanguages()));
+
+        const double errorRate = TextImages::characterErrorRate(result, truth);
+        QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
+        QCOMPARE(engine.processStarts(), 1);
+    }
+
+    // A capture asked for from another thread while the preparing is under
+    // way waits its turn and is read like any other.
+    void aCaptureDuringThePreparingIsRead() {
+        TextEngineProcess engine(serviceOptions());
+        const QString truth = "准备期间的截图 A capture while preparing";
+        const QImage image = TextImages::render({truth});
+        std::future<bool> prepared = std::async(std::launch::async, [&engine] { return engine.prepare(allLanguages()); });
+        const QString result = joined(engine.run(image, allLanguages()));
+        QVERIFY(prepared.get());
+        const double errorRate = TextImages::characterErrorRate(result, truth);
+        QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
+        QCOMPARE(engine.processStarts(), 1);
+    }
+
     // What the engine refuses is refused the same way, without a process.
     void refusesWhatTheEngineRefuses_data() {
         QTest::addColumn<QImage>("image");

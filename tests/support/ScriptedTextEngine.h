@@ -36,11 +36,25 @@ public:
         return m_calls;
     }
 
+    // What prepare() answers: whether the engine can load its models without
+    // a sample.
+    void setPrepares(bool prepares) { m_prepares = prepares; }
+    // The settings of every prepare() so far.
+    QList<TextRecognitionSettings> prepared() const {
+        const QMutexLocker lock(&m_mutex);
+        return m_prepared;
+    }
+
     // What holdsModels() says: whether the engine counts as warm.
     void setHoldsModels(bool holds) { m_holdsModels = holds; }
 
     Result<QStringList> supportedRecognitionLanguages() override { return m_supported; }
     bool holdsModels() const override { return m_holdsModels; }
+    bool prepare(const TextRecognitionSettings &settings) override {
+        const QMutexLocker lock(&m_mutex);
+        m_prepared << settings;
+        return m_prepares;
+    }
 
     Result<QList<TextObservation>> run(const QImage &image, const TextRecognitionSettings &settings) override {
         const QMutexLocker lock(&m_mutex);
@@ -62,5 +76,7 @@ private:
     Result<QStringList> m_supported;
     QList<Result<QList<TextObservation>>> m_answers;
     QList<Call> m_calls;
+    QList<TextRecognitionSettings> m_prepared;
     std::atomic<bool> m_holdsModels{false};
+    std::atomic<bool> m_prepares{false};
 };

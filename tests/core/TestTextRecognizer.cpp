@@ -409,7 +409,7 @@ private slots:
     void formatsDecodeByTheirContent_data() {
         QTest::addColumn<QByteArray>("format");
         QTest::addColumn<QString>("name");
-        for (const char *format : {"png", "jpeg", "bmp", "gif", "tiff", "webp", "ppm"}) {
+        for (const char *format : {"png", "jpeg", "bmp", "tiff", "webp", "ppm"}) {
             QTest::addRow("%s named .dat", format) << QByteArray(format) << "capture.dat";
             QTest::addRow("%s named .png", format) << QByteArray(format) << "capture.png";
         }

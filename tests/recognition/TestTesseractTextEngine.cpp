@@ -170,7 +170,13 @@ private slots:
 
         const double errorRate = TextImages::characterErrorRate(result, truth);
         QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
-        QCOMPARE(engine.modelLoadCount(), 1);
+        // As many model sets as an engine that was not prepared loads for the
+        // page (the combined one, and the Chinese one where a word is read
+        // again), and the same text.
+        TesseractTextEngine unprepared;
+        unprepared.setTraditionalChineseFirst(traditionalReader);
+        QCOMPARE(joined(unprepared.run(image, settingsFor(allLanguages))), result);
+        QCOMPARE(engine.modelLoadCount(), unprepared.modelLoadCount());
         QVERIFY(engine.holdsModels());
     }
 

@@ -219,7 +219,9 @@ private:
         TimingMarks::mark("selector.released");
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
+        TimingMarks::mark("selector.hidden");
         const QImage region = DesktopLayout::compose(selection, m_frames);
+        TimingMarks::mark("selector.composed");
         // A file that lives only until the application has read it is best
         // not compressed at all: compressing a paragraph's crop takes ten
         // milliseconds and more, a screen's a hundred.

@@ -195,6 +195,10 @@ private:
     // Shows the copy's outcome and ends the session.
     void endCopy(const QString &text, const CopiedContent &content, bool copied);
     void endSession();
+    // As the application ends: hands the text it copied last, while it still
+    // owns the X11 clipboard, to a detached owner. Blocks until that owner has
+    // the clipboard, typically a fraction of a second.
+    void keepCopiedText();
     // The updater speaks the interface language, or follows the system with "system".
     void applyUpdaterLanguages();
     // Qt's own texts in the interface language, and interfaceLanguageApplied.
@@ -229,6 +233,8 @@ private:
     bool m_polishAfterCapture = false;
     bool m_keyCheckPending = false;
     QString m_currentStatus;
+    // The text this application last put on the X11 clipboard itself.
+    QString m_copiedText;
     QString m_toolTip;
 
     std::optional<GlobalHotKeys::Handle> m_hotKey;

@@ -10,6 +10,7 @@
 #include "NativeTrayIcon.h"
 #include "NativeUpdater.h"
 #include "NativeWindowMenu.h"
+#include "PersistentClipboard.h"
 #include "X11TrayColors.h"
 #include "ScreenRegionCapture.h"
 #include "TextRecognizer.h"
@@ -24,6 +25,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
@@ -33,6 +35,9 @@
 #include <QSystemTrayIcon>
 #include <QThreadPool>
 #include <QTimer>
+
+#include <cstdio>
+#include <utility>
 
 namespace {
 
@@ -162,12 +167,29 @@ void VelloraApp::applicationWillTerminate()
 {
     // A selection's overlay holds the screen and the keyboard: it ends with us.
     m_regionCapture->stop();
+    keepCopiedText();
     // A change made in the last moments is written before the process ends,
     // unless the file system does not answer: then it stays recorded as not
     // yet synced, and the application ends all the same.
     cloud().flushPendingSave();
     cloud().waitForFileWork(VelloraCloudSettings::FileWorkEndWait);
     releaseHotKey();
+}
+
+void VelloraApp::keepCopiedText()
+{
+    // An X11 clipboard text lives as long as its owner: the text copied last
+    // goes to a detached owner, so that it can still be pasted once this
+    // process has gone. A text another program has taken over since is theirs.
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    if (m_copiedText.isEmpty() || !clipboard->ownsClipboard())
+        return;
+    const QString text = std::exchange(m_copiedText, QString());
+    // The detached owner must take the clipboard from a process that no longer holds it.
+    clipboard->clear(QClipboard::Clipboard);
+    if (const Result<void> kept = PersistentClipboard::copy(text); !kept.ok())
+        std::fprintf(stderr, "vellora: the copied text could not be kept on the clipboard: %s\n",
+                     qPrintable(kept.error().description));
 }
 
 VelloraCloudSettings &VelloraApp::cloud()

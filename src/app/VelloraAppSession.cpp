@@ -306,6 +306,7 @@ void VelloraApp::finishCopied(const QString &text, const CopiedContent &content)
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear(QClipboard::Clipboard);
     clipboard->setText(text, QClipboard::Clipboard);
+    m_copiedText = text;
     TimingMarks::mark("app.clipboard_set");
     endCopy(text, content, clipboard->ownsClipboard());
 }

@@ -271,6 +271,35 @@ private slots:
         QVERIFY(!m_server.requests().at(0).body.contains("8421937"));
         QVERIFY(AIKeychain::remove(m_store).ok());
     }
+
+    // The last: it ends the application. The copied text can still be pasted
+    // once the application has gone, until another program takes the
+    // clipboard; the process that kept it then ends.
+    void theCopiedTextOutlivesTheApplication()
+    {
+        setClipboard("before");
+        QVERIFY(XSupport::xdotool({QStringLiteral("key"), HotKey}));
+        QVERIFY(XSupport::waitForWindow(QStringLiteral("vellora-screencapture")));
+        QTest::qWait(150);
+        QVERIFY(XSupport::drag(TextArea.left(), TextArea.top(), TextArea.right(), TextArea.bottom()));
+        QTRY_VERIFY_WITH_TIMEOUT(XSupport::clipboardText() != QStringLiteral("before"), 60000);
+        const QString copied = XSupport::clipboardText();
+        QVERIFY(copied.contains(QStringLiteral("Vellora")));
+
+        m_app.terminate();
+        QVERIFY(m_app.waitForFinished(20000));
+        QCOMPARE(XSupport::clipboardText(), copied);
+        const auto keepers = [this] {
+            return TestSupport::processesWithEnvironment(QStringLiteral("vellora-clipboard-owner"),
+                                                         QStringLiteral("TMPDIR=") + temporaryFolder())
+                .size();
+        };
+        QCOMPARE(keepers(), 1);
+
+        setClipboard("after");
+        QCOMPARE(XSupport::clipboardText(), QStringLiteral("after"));
+        QTRY_COMPARE_WITH_TIMEOUT(keepers(), 0, 10000);
+    }
 };
 
 QTEST_MAIN(TestCaptureEndToEnd)

@@ -96,6 +96,28 @@ struct Frame {
     QPixmap pixels;
 };
 
+// The image's colours as binary PPM. Written here rather than by Qt's image
+// writer: that looks through every image format plugin first, which costs
+// the first image a process writes some twenty milliseconds.
+bool writePpm(const QImage &image, const QString &path)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    QFile file(path);
+    if (rgb.isNull() || !file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    const QByteArray header = QByteArray("P6\n") + QByteArray::number(rgb.width()) + ' '
+                              + QByteArray::number(rgb.height()) + QByteArray("\n255\n");
+    if (file.write(header) != header.size())
+        return false;
+    const qint64 row = qint64(rgb.width()) * 3;
+    for (int y = 0; y < rgb.height(); ++y) {
+        if (file.write(reinterpret_cast<const char *>(rgb.constScanLine(y)), row) != row)
+            return false;
+    }
+    file.close();
+    return file.error() == QFileDevice::NoError;
+}
+
 // On Wayland no client may read the screen itself: the desktop portal takes
 // the screenshot. X11 lets the selector read it directly.
 bool usesDesktopPortal()
@@ -226,7 +248,7 @@ private:
         // not compressed at all: compressing a paragraph's crop takes ten
         // milliseconds and more, a screen's a hundred.
         const bool raw = m_announceWritten && m_path.endsWith(QLatin1String(".ppm"));
-        if (region.isNull() || !region.save(m_path, raw ? "PPM" : "PNG")) {
+        if (region.isNull() || !(raw ? writePpm(region, m_path) : region.save(m_path, "PNG"))) {
             fail("could not write image");
             QApplication::exit(1);
             return;

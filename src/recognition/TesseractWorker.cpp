@@ -1,6 +1,7 @@
 #include "TesseractWorker.h"
 
 #include "TesseractHandles.h"
+#include "TimingMarks.h"
 
 #include <QFile>
 #include <QtGlobal>
@@ -141,6 +142,7 @@ tesseract::TessBaseAPI *TesseractWorker::Private::engine(const QByteArray &langu
         values.insert(values.end(), {"0", "0"});
     }
     const QByteArray path = QFile::encodeName(options.dataPath);
+    TimingMarks::mark("engine.models_loading");
     const int status = api->Init(path.constData(), languages.constData(), tesseract::OEM_LSTM_ONLY, nullptr, 0, &names,
                                  &values, false);
     if (status != 0) {
@@ -149,6 +151,7 @@ tesseract::TessBaseAPI *TesseractWorker::Private::engine(const QByteArray &langu
                            .arg(QString::fromLatin1(languages), options.dataPath)};
         return nullptr;
     }
+    TimingMarks::mark("engine.models_loaded");
     ++loads;
     loaded = true;
     api->SetVariable("debug_file", "/dev/null");

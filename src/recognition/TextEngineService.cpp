@@ -17,6 +17,7 @@ int serve(TesseractTextEngine &engine, int socket) {
     // application that ended before this line closed the socket: the first
     // read ends the process then.
     ::prctl(PR_SET_PDEATHSIG, SIGKILL);
+    TimingMarks::mark("engine.process_started");
     for (;;) {
         const TextEngineWire::ReadFrame frame = TextEngineWire::readFrame(socket);
         if (frame.status == TextEngineWire::ReadStatus::Closed)

@@ -175,42 +175,60 @@ bool looksLikeLatinJunk(const QString &word, float confidence) {
     return letters;
 }
 
+struct Reread {
+    QRect line;
+    QString word;
+    QString reading;
+    // The reading's characters with their boxes, for telling the page's script.
+    std::vector<ChineseScriptEvidence::Character> characters;
+};
+
 // What the Chinese models alone read in a word's box, when they read Chinese
 // there more certainly than the combined models read letters.
-std::optional<QString> chineseReading(tesseract::TessBaseAPI &chinese, PIX *pix, const QRect &box, float confidence) {
+std::optional<Reread> chineseReading(tesseract::TessBaseAPI &chinese, PIX *pix, const QRect &box, float confidence) {
     const int pad = std::max(2, box.height() / 6);
     const QRect padded = box.adjusted(-pad, -pad, pad, pad) & QRect(0, 0, pixGetWidth(pix), pixGetHeight(pix));
     chinese.SetImage(pix);
     chinese.SetPageSegMode(tesseract::PSM_SINGLE_LINE);
     chinese.SetRectangle(padded.x(), padded.y(), padded.width(), padded.height());
-    std::optional<QString> reading;
+    std::optional<Reread> reading;
     if (chinese.Recognize(nullptr) == 0) {
         const TesseractText text(chinese.GetUTF8Text());
         const QString read = text ? QString::fromUtf8(text.get()).simplified().remove(u' ') : QString();
         const bool allHan = !read.isEmpty() && std::all_of(read.begin(), read.end(),
                                                            [](QChar c) { return c.script() == QChar::Script_Han; });
-        if (allHan && float(chinese.MeanTextConf()) > confidence)
-            reading = read;
+        if (allHan && float(chinese.MeanTextConf()) > confidence) {
+            reading = Reread{{}, {}, read, {}};
+            // The boxes are the page's: the iterator adds the rectangle's offset.
+            if (std::unique_ptr<tesseract::ResultIterator> iterator{chinese.GetIterator()})
+                collectCharacters(*iterator, reading->characters);
+        }
     }
     chinese.Clear();
     return reading;
 }
 
-struct Reread {
-    QRect line;
-    QString word;
-    QString reading;
-};
-
-// The words of lines that hold Chinese which the combined models read as
+// The words of a page that holds Chinese which the combined models read as
 // English letters, read again by the Chinese models alone. A short Chinese
 // menu item or table cell can come back as "Bis" or "REGIS": the English
 // model's dictionary outvotes two Chinese models that each read it less
-// surely than alone.
+// surely than alone. Such a cell can be all its line holds besides a price
+// ("REGIS NT$235"), so the Chinese that makes a word suspect may be on any
+// line of the page.
 // The Chinese models are loaded only when a word needs them.
 std::vector<Reread> chineseRereads(tesseract::ResultIterator &iterator,
                                    const std::function<tesseract::TessBaseAPI *()> &chineseEngine, PIX *pix) {
     std::vector<Reread> rereads;
+    bool pageHoldsHan = false;
+    iterator.Begin();
+    do {
+        if (iterator.Empty(tesseract::RIL_TEXTLINE))
+            continue;
+        const TesseractText line(iterator.GetUTF8Text(tesseract::RIL_TEXTLINE));
+        pageHoldsHan = line && holdsHan(line.get());
+    } while (!pageHoldsHan && iterator.Next(tesseract::RIL_TEXTLINE));
+    if (!pageHoldsHan)
+        return rereads;
     iterator.Begin();
     do {
         if (iterator.Empty(tesseract::RIL_WORD))
@@ -222,9 +240,6 @@ std::vector<Reread> chineseRereads(tesseract::ResultIterator &iterator,
         const float confidence = iterator.Confidence(tesseract::RIL_WORD);
         if (!looksLikeLatinJunk(text, confidence))
             continue;
-        const TesseractText line(iterator.GetUTF8Text(tesseract::RIL_TEXTLINE));
-        if (!line || !holdsHan(line.get()))
-            continue;
         int left = 0, top = 0, right = 0, bottom = 0;
         if (!iterator.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom))
             continue;
@@ -235,10 +250,59 @@ std::vector<Reread> chineseRereads(tesseract::ResultIterator &iterator,
         tesseract::TessBaseAPI *chinese = chineseEngine();
         if (!chinese)
             break;
-        if (const std::optional<QString> reading = chineseReading(*chinese, pix, box, confidence))
-            rereads.push_back({lineBox, text, *reading});
+        if (std::optional<Reread> reading = chineseReading(*chinese, pix, box, confidence)) {
+            reading->line = lineBox;
+            reading->word = text;
+            rereads.push_back(std::move(*reading));
+        }
     } while (iterator.Next(tesseract::RIL_WORD));
     return rereads;
+}
+
+// What a widget draws at the right end of a row and the engine reads as a
+// character: a submenu's arrow (">"), a drop-down's ("v", "y", "="), a
+// slider's ("<"). Such a mark stands far from the row's text, two line
+// heights or more; text set that far apart is of other characters (a code
+// line's aligned "\\", a brace). A dash or a plus stays: a table shows an
+// empty cell as "-".
+bool isWidgetMark(const QString &word) {
+    static const QString marks = QStringLiteral("><=vy\u203a\u00bb");
+    return word.size() == 1 && marks.contains(word.front());
+}
+
+// The boxes of the lines that end in a widget's mark, with that mark.
+std::vector<std::pair<QRect, QString>> widgetMarksAtLineEnds(tesseract::ResultIterator &iterator) {
+    std::vector<std::pair<QRect, QString>> found;
+    iterator.Begin();
+    do {
+        if (iterator.Empty(tesseract::RIL_TEXTLINE))
+            continue;
+        int left = 0, top = 0, right = 0, bottom = 0;
+        if (!iterator.BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom))
+            continue;
+        const QRect line(QPoint(left, top), QPoint(right - 1, bottom - 1));
+        // The last word, and where the one before it ends.
+        int previousRight = -1;
+        int lastLeft = -1;
+        int lastRight = -1;
+        QString last;
+        for (;;) {
+            if (!iterator.Empty(tesseract::RIL_WORD) &&
+                iterator.BoundingBox(tesseract::RIL_WORD, &left, &top, &right, &bottom)) {
+                const TesseractText word(iterator.GetUTF8Text(tesseract::RIL_WORD));
+                previousRight = lastRight;
+                lastLeft = left;
+                lastRight = right;
+                last = word ? QString::fromUtf8(word.get()).trimmed() : QString();
+            }
+            if (iterator.IsAtFinalElement(tesseract::RIL_TEXTLINE, tesseract::RIL_WORD) ||
+                !iterator.Next(tesseract::RIL_WORD))
+                break;
+        }
+        if (previousRight >= 0 && isWidgetMark(last) && lastLeft - previousRight >= 2 * line.height())
+            found.emplace_back(line, last);
+    } while (iterator.Next(tesseract::RIL_TEXTLINE));
+    return found;
 }
 
 // One recognition of a prepared image, on the worker thread; with its Chinese
@@ -300,6 +364,11 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
             iterator->Begin();
             TimingMarks::mark("engine.reread");
         }
+        std::vector<std::pair<QRect, QString>> marks;
+        if (iterator) {
+            marks = widgetMarksAtLineEnds(*iterator);
+            iterator->Begin();
+        }
         if (iterator) {
             do {
                 if (iterator->Empty(tesseract::RIL_TEXTLINE))
@@ -312,10 +381,14 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
                     line.chop(1);
                 if (line.trimmed().isEmpty())
                     continue;
-                if (!rereads.empty()) {
+                if (!rereads.empty() || !marks.empty()) {
                     int left = 0, top = 0, right = 0, bottom = 0;
                     iterator->BoundingBox(tesseract::RIL_TEXTLINE, &left, &top, &right, &bottom);
                     const QRect box(QPoint(left, top), QPoint(right - 1, bottom - 1));
+                    for (const auto &[markLine, mark] : marks) {
+                        if (markLine == box && line.trimmed().endsWith(mark))
+                            line = line.trimmed().chopped(mark.size()).trimmed();
+                    }
                     qsizetype from = 0;
                     for (const Reread &reread : rereads) {
                         if (reread.line != box)
@@ -331,8 +404,14 @@ Result<Recognition> recognizeOn(TesseractWorker::Context &context, const Tessera
             } while (iterator->Next(tesseract::RIL_TEXTLINE));
             // A cut page's script is told from the words it has read, like a
             // whole page's.
-            if (withCharacters)
+            if (withCharacters) {
                 collectCharacters(*iterator, recognition.characters);
+                // A word read again counts with the glyphs it was read as: a
+                // table of short Traditional cells may have few others.
+                for (const Reread &reread : rereads)
+                    recognition.characters.insert(recognition.characters.end(), reread.characters.begin(),
+                                                  reread.characters.end());
+            }
             TimingMarks::mark("engine.lines_taken");
         }
     }

@@ -586,6 +586,18 @@ private slots:
                "Mouse 195 1520.93 已取消 2024-02-20";
         QTest::newRow("dark chat") << "traditional-bubbles-dark-15px.png"
                                    << "晚上一起吃飯嗎？\n會員點數：3,280 點\n記得帶傘，下午會下雨";
+        // Rows of a price table whose only Chinese is the cell that came
+        // back as letters ("Wesabe NT$285", "Bis NT$165"): the rest of the
+        // page tells that such a cell is Chinese. bench/ocr-quality drew them:
+        // a dark grid table in Noto Sans CJK TC at 24 px and a dark menu in
+        // Noto Sans CJK TC at 13 px.
+        QTest::newRow("grid price table")
+            << "traditional-grid-prices-dark-24px.png"
+            << "品項 單價\n紅燒牛肉麵 NT$275\n糖醋排骨 NT$285\n宮保雞丁 NT$155\n鮮肉餛飩 NT$125\n蝦仁炒飯 NT$125";
+        QTest::newRow("dark price menu")
+            << "traditional-dark-menu-prices-13px.png"
+            << "麻婆豆腐 NT$275\n鐵板麵 NT$165\n紅燒牛肉麵 NT$260\n鮮肉餛飩 NT$40\n宮保雞丁 NT$75\n"
+               "糖醋排骨 NT$250\n珍珠奶茶 NT$185";
         QTest::newRow("English among Chinese")
             << "" << "连接 Wi-Fi 后下载 PDF 文件\n小籠包 NT$120\n新款 iPhone 15 已到货\n打开 Settings 修改";
     }
@@ -618,6 +630,41 @@ private slots:
         QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
     }
 
+    // The arrow of a submenu or a drop-down at a row's right end came back as
+    // a character ("Paste >", "服務位址 預設 v"). Marks that far from the text
+    // are dropped; characters set far apart in text stay. The fixtures were
+    // drawn by bench/ocr-quality: a grey menu in DejaVu Sans at 15 px and a
+    // dark dialog in Noto Sans CJK TC at 18 px.
+    void widgetMarksAtARowsEndAreNotText_data() {
+        QTest::addColumn<QString>("fixture");
+        QTest::addColumn<QString>("truth");
+        QTest::newRow("submenu arrows") << "menu-submenu-arrows-15px.png" << "Save As…\nQuit Ctrl+O\nPaste\nCut F2";
+        QTest::newRow("dialog controls")
+            << "traditional-dialog-controls-dark-18px.png"
+            << "服務位址 自動\n一般 ~/Downloads\n隱藏選單列圖示 14 px\n傳送使用統計 跟隨系統\n字型大小\n下一步 測試連線";
+        QTest::newRow("text set far apart")
+            << "" << "#define SQUARE(x)            \\\n    ((x) * (x))\nRefund            -";
+    }
+
+    void widgetMarksAtARowsEndAreNotText() {
+        QFETCH(QString, fixture);
+        QFETCH(QString, truth);
+        const QStringList truthLines = truth.split('\n');
+        const QImage image = fixture.isEmpty()
+                                 ? TextImages::render(truthLines, {"DejaVu Sans Mono", 20})
+                                 : QImage(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
+        QVERIFY(!image.isNull());
+
+        const QString result = joined(m_reader.run(image, settingsFor(allLanguages)));
+
+        const QStringList lines = result.split('\n');
+        QCOMPARE(lines.size(), truthLines.size());
+        // Each line ends as its truth does (the engine reads "…" as "...").
+        const auto lastCharacter = [](QString line) { return line.replace(u'…', "...").trimmed().right(1); };
+        for (int i = 0; i < lines.size(); ++i)
+            QCOMPARE(lastCharacter(lines.at(i)), lastCharacter(truthLines.at(i)));
+    }
+
     // Each script's model reads the other script's glyphs as its own forms,
     // so crops came back wholly in the wrong script: a Simplified file list in
     // Traditional for either reader, and Traditional menus and lists in
@@ -630,6 +677,7 @@ private slots:
         QTest::addColumn<bool>("traditionalReader");
         QTest::addColumn<QString>("truth");
         QTest::addColumn<QString>("otherForms");
+        QTest::addColumn<double>("errorLimit");
         const QString simplifiedList =
             "名称 大小 修改日期\n合同草稿.docx 6032 KB 2024-09-18 05:11\n"
             "预算表.xlsx 5472 KB 2024-07-17 01:22\n会议记录.docx 77 KB 2024-10-19 13:13\n"
@@ -640,12 +688,22 @@ private slots:
         for (const bool traditionalReader : {false, true}) {
             const char *reader = traditionalReader ? "Traditional reader" : "Simplified reader";
             QTest::addRow("Simplified file list, %s", reader)
-                << "simplified-file-list-wqy-24px.png" << traditionalReader << simplifiedList << "稱預會議記錄報發掃";
+                << "simplified-file-list-wqy-24px.png" << traditionalReader << simplifiedList << "稱預會議記錄報發掃"
+                << 0.1;
             QTest::addRow("Traditional file list, %s", reader)
-                << "traditional-file-list-dark-16px.png" << traditionalReader << traditionalList << "称预报发扫档";
+                << "traditional-file-list-dark-16px.png" << traditionalReader << traditionalList << "称预报发扫档"
+                << 0.1;
             QTest::addRow("Traditional menu, %s", reader)
-                << "traditional-menu-dark-14px.png" << traditionalReader << traditionalMenu << "寻与档结";
+                << "traditional-menu-dark-14px.png" << traditionalReader << traditionalMenu << "寻与档结" << 0.1;
         }
+        // A serif price list (Noto Serif CJK TC at 12 px) whose first reading
+        // has one Simplified form (妆) and "HAM" for 鮮肉餛飩; that cell, read
+        // again by the Chinese models, is what shows the glyphs are
+        // Traditional. The serif face's rarer characters (餛飩) are misread at
+        // this size, hence the higher error limit: the row is about the script.
+        QTest::newRow("Traditional serif prices, Simplified reader")
+            << "traditional-serif-prices-12px.png" << false << "珍珠奶茶 NT$210\n麻婆豆腐 NT$125\n鮮肉餛飩 NT$140"
+            << "鲜妆喂饰" << 0.15;
     }
 
     void eachScriptComesBackInItsOwn() {
@@ -653,6 +711,7 @@ private slots:
         QFETCH(bool, traditionalReader);
         QFETCH(QString, truth);
         QFETCH(QString, otherForms);
+        QFETCH(double, errorLimit);
         const QImage image(TestSupport::sourceDir() + "/tests/recognition/data/" + fixture);
         QVERIFY(!image.isNull());
         TesseractTextEngine &engine = m_reader;
@@ -663,7 +722,7 @@ private slots:
         for (const QChar c : otherForms)
             QVERIFY2(!result.contains(c), qPrintable(QString("%1 in:\n%2").arg(c).arg(result)));
         const double errorRate = TextImages::characterErrorRate(result, truth);
-        QVERIFY2(errorRate <= 0.1, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
+        QVERIFY2(errorRate <= errorLimit, qPrintable(QString("error rate %1 for:\n%2").arg(errorRate).arg(result)));
     }
 
     // A comment in a pale syntax colour among lines of code holds the only

@@ -435,6 +435,7 @@ struct TesseractTextEngine::Private {
 
     std::atomic<bool> traditionalFirst{false};
     // Opens the script tables while a prepared engine loads its models.
+    std::mutex tablesLoaderMutex;
     std::thread tablesLoader;
 
     // The cancellation flags of the recognitions in progress.
@@ -602,11 +603,15 @@ bool TesseractTextEngine::prepare(const TextRecognitionSettings &settings) {
     const bool dictionaries = settings.usesLanguageCorrection;
     const bool chinese = d->options.unifyChineseScript && (languages.contains("chi_sim") || languages.contains("chi_tra"));
     Private *p = d.get();
-    // The script tables load beside the models, on a core of their own: the
-    // two take about as long as each other's tail on a cold start. One
-    // loader at a time; a second prepare() finds the tables open.
-    if (chinese && !p->tablesLoader.joinable())
+    // The script tables load beside the models, on a core of their own. One
+    // loader at a time: an earlier one has ended, or ends within the tables'
+    // load; when the tables are still open the new one returns at once.
+    if (chinese) {
+        const std::lock_guard lock(p->tablesLoaderMutex);
+        if (p->tablesLoader.joinable())
+            p->tablesLoader.join();
         p->tablesLoader = std::thread([p] { p->scriptChoice.forms(U'说'); });
+    }
     d->worker->post([p, languages, dictionaries, chinese](TesseractWorker::Context &context) {
         Error ignored;
         context.engine(languages, dictionaries, &ignored);

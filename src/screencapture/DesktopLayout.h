@@ -17,6 +17,8 @@ struct Screen {
     QRect logical;
     // Device pixels per logical pixel.
     qreal ratio = 1;
+
+    friend bool operator==(const Screen &, const Screen &) = default;
 };
 
 // One screen's frozen pixels at its device resolution.

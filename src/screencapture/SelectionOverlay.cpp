@@ -8,7 +8,7 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QRegion>
 #include <QScreen>
 
 namespace {
@@ -21,12 +21,11 @@ constexpr int LabelMargin = 6;
 
 } // namespace
 
-SelectionOverlay::SelectionOverlay(QScreen *screen, const QPixmap &frozen, const DesktopLayout::Screen &place,
-                                   DesktopSelection &selection, const QList<DesktopLayout::Frame> &frames)
-    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint
-                           | Qt::X11BypassWindowManagerHint | Qt::NoDropShadowWindowHint)
+SelectionOverlay::SelectionOverlay(QScreen *screen, const DesktopLayout::Screen &place, DesktopSelection &selection,
+                                   const QList<DesktopLayout::Frame> &frames)
+    : QWidget(nullptr, Qt::Window | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint | Qt::X11BypassWindowManagerHint
+                           | Qt::NoDropShadowWindowHint)
     , m_screen(screen)
-    , m_frozen(frozen)
     , m_place(place)
     , m_selection(selection)
     , m_frames(frames)
@@ -68,14 +67,10 @@ void SelectionOverlay::paintEvent(QPaintEvent *)
     const QRect whole = m_selection.selection();
     // This screen's part of the selection, in this overlay's coordinates.
     const QRect chosen = whole.intersected(m_place.logical).translated(-origin);
-    QPainterPath veil;
-    veil.addRect(rect());
-    if (!chosen.isEmpty()) {
-        QPainterPath hole;
-        hole.addRect(chosen);
-        veil = veil.subtracted(hole);
-    }
-    painter.fillPath(veil, Veil);
+    // Up to four rectangles around the selection: filled as rectangles, the
+    // veil over a whole screen costs no more than one pass over its pixels.
+    for (const QRect &part : QRegion(rect()).subtracted(QRegion(chosen)))
+        painter.fillRect(part, Veil);
 
     if (whole.isEmpty()) {
         // Guide lines through the pointer until the drag starts.

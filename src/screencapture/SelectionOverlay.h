@@ -17,14 +17,16 @@ class SelectionOverlay final : public QWidget {
     Q_OBJECT
 
 public:
-    // frozen holds the screen's pixels at device resolution (its devicePixelRatio
-    // set); place is the screen's place on the desktop, as selection knows it.
-    // The selection outlives the overlay.
-    SelectionOverlay(QScreen *screen, const QPixmap &frozen, const DesktopLayout::Screen &place,
-                     DesktopSelection &selection, const QList<DesktopLayout::Frame> &frames);
+    // place is the screen's place on the desktop, as selection knows it. The
+    // selection outlives the overlay. The overlay may be made (and its window
+    // created) before the screen is read; it is shown once it has its pixels.
+    SelectionOverlay(QScreen *screen, const DesktopLayout::Screen &place, DesktopSelection &selection,
+                     const QList<DesktopLayout::Frame> &frames);
 
     QScreen *targetScreen() const { return m_screen; }
     const QPixmap &frozen() const { return m_frozen; }
+    // The screen's pixels at device resolution (their devicePixelRatio set).
+    void setFrozen(const QPixmap &frozen) { m_frozen = frozen; }
 
 signals:
     // The overlay was painted for the first time.

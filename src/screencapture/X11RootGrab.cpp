@@ -3,19 +3,96 @@
 #include <QGuiApplication>
 #include <QtGui/qguiapplication_platform.h>
 
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
 
 #include <cstdlib>
 #include <cstring>
-#include <memory>
+
+#include <sys/ipc.h>
+#include <sys/shm.h>
 
 namespace X11RootGrab {
+
+class SharedMemory final {
+public:
+    SharedMemory(xcb_connection_t *connection, qsizetype bytes)
+        : m_connection(connection)
+        , m_bytes(bytes)
+    {
+    }
+    SharedMemory(const SharedMemory &) = delete;
+    SharedMemory &operator=(const SharedMemory &) = delete;
+
+    ~SharedMemory()
+    {
+        // Without the application its connection is gone, and the server's
+        // attachment with it.
+        if (m_attached && qGuiApp && xcb_connection_has_error(m_connection) == 0) {
+            xcb_shm_detach(m_connection, m_segment);
+            xcb_flush(m_connection);
+        }
+        if (m_address)
+            ::shmdt(m_address);
+    }
+
+    // Creates the segment and lets the server attach it; the segment is marked
+    // for removal at once, so it goes with the last of the two attachments
+    // even when this process is killed.
+    bool attach()
+    {
+        const int id = ::shmget(IPC_PRIVATE, size_t(m_bytes), IPC_CREAT | 0600);
+        if (id < 0)
+            return false;
+        void *address = ::shmat(id, nullptr, 0);
+        if (address == reinterpret_cast<void *>(-1)) {
+            ::shmctl(id, IPC_RMID, nullptr);
+            return false;
+        }
+        m_address = address;
+        m_segment = xcb_generate_id(m_connection);
+        // A server on another machine, or one that may not see this user's
+        // segment, refuses here.
+        xcb_generic_error_t *error =
+            xcb_request_check(m_connection, xcb_shm_attach_checked(m_connection, m_segment, quint32(id), 0));
+        ::shmctl(id, IPC_RMID, nullptr);
+        if (error) {
+            std::free(error);
+            return false;
+        }
+        m_attached = true;
+        return true;
+    }
+
+    xcb_connection_t *connection() const { return m_connection; }
+    xcb_shm_seg_t segment() const { return m_segment; }
+    qsizetype bytes() const { return m_bytes; }
+    uchar *data() const { return static_cast<uchar *>(m_address); }
+
+private:
+    xcb_connection_t *m_connection;
+    qsizetype m_bytes;
+    void *m_address = nullptr;
+    xcb_shm_seg_t m_segment = 0;
+    bool m_attached = false;
+};
+
+void SharedMemoryRelease::operator()(SharedMemory *memory) const
+{
+    delete memory;
+}
 
 namespace {
 
 struct FreeReply {
-    void operator()(xcb_get_image_reply_t *reply) const { std::free(reply); }
+    void operator()(void *reply) const { std::free(reply); }
 };
+
+xcb_connection_t *qtConnection()
+{
+    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
 
 // Whether the server's 24-bit pixels are laid out as RGB32 is in memory:
 // 32 bits each, least significant byte first, red, green and blue in that
@@ -43,35 +120,98 @@ bool plainRgb(const xcb_setup_t *setup, const xcb_screen_t *screen)
     return false;
 }
 
-} // namespace
-
-QImage grab(const QRect &rectangle)
+// The root screen of connection when its pixels are plain RGB32 and the
+// rectangle fits an X request; null otherwise.
+const xcb_screen_t *readableRoot(xcb_connection_t *connection, const QRect &rectangle)
 {
-    const auto *x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
-    xcb_connection_t *connection = x11 ? x11->connection() : nullptr;
     if (!connection || rectangle.isEmpty() || rectangle.width() > 0x7fff || rectangle.height() > 0x7fff)
-        return {};
+        return nullptr;
     const xcb_setup_t *setup = xcb_get_setup(connection);
     const xcb_screen_t *screen = xcb_setup_roots_iterator(setup).data;
-    if (!screen || !plainRgb(setup, screen))
+    return screen && plainRgb(setup, screen) ? screen : nullptr;
+}
+
+// The server leaves the top byte of each pixel undefined; RGB32 wants it opaque.
+void makeOpaque(uchar *data, qsizetype count)
+{
+    auto *pixels = reinterpret_cast<quint32 *>(data);
+    for (qsizetype i = 0; i < count; ++i)
+        pixels[i] |= 0xff000000u;
+}
+
+QImage grabThroughConnection(const QRect &rectangle)
+{
+    xcb_connection_t *connection = qtConnection();
+    const xcb_screen_t *screen = readableRoot(connection, rectangle);
+    if (!screen)
         return {};
     std::unique_ptr<xcb_get_image_reply_t, FreeReply> reply(xcb_get_image_reply(
         connection,
-        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(rectangle.x()),
-                      qint16(rectangle.y()), quint16(rectangle.width()), quint16(rectangle.height()), ~0u),
+        xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, qint16(rectangle.x()), qint16(rectangle.y()),
+                      quint16(rectangle.width()), quint16(rectangle.height()), ~0u),
         nullptr));
     const qsizetype bytesPerLine = qsizetype(rectangle.width()) * 4;
     if (!reply || reply->depth != 24
         || qsizetype(xcb_get_image_data_length(reply.get())) != bytesPerLine * rectangle.height())
         return {};
-    // The server leaves the top byte of each pixel undefined; RGB32 wants it opaque.
-    auto *pixels = reinterpret_cast<quint32 *>(xcb_get_image_data(reply.get()));
-    const qsizetype count = qsizetype(rectangle.width()) * rectangle.height();
-    for (qsizetype i = 0; i < count; ++i)
-        pixels[i] |= 0xff000000u;
+    uchar *pixels = xcb_get_image_data(reply.get());
+    makeOpaque(pixels, qsizetype(rectangle.width()) * rectangle.height());
     xcb_get_image_reply_t *owned = reply.release();
-    return QImage(reinterpret_cast<uchar *>(pixels), rectangle.width(), rectangle.height(), bytesPerLine,
-                  QImage::Format_RGB32, [](void *data) { std::free(data); }, owned);
+    return QImage(
+        pixels, rectangle.width(), rectangle.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void *data) { std::free(data); }, owned);
+}
+
+} // namespace
+
+SharedMemoryPointer shareMemory(const QSize &size)
+{
+    xcb_connection_t *connection = qtConnection();
+    if (!connection || size.isEmpty())
+        return {};
+    const xcb_query_extension_reply_t *extension = xcb_get_extension_data(connection, &xcb_shm_id);
+    if (!extension || !extension->present)
+        return {};
+    SharedMemoryPointer memory(new SharedMemory(connection, qsizetype(size.width()) * size.height() * 4));
+    if (!memory->attach())
+        return {};
+    return memory;
+}
+
+QImage grabShared(const QRect &rectangle, SharedMemoryPointer memory)
+{
+    if (!memory)
+        return {};
+    xcb_connection_t *connection = memory->connection();
+    const qsizetype bytesPerLine = qsizetype(rectangle.width()) * 4;
+    if (connection != qtConnection() || memory->bytes() < bytesPerLine * rectangle.height())
+        return {};
+    const xcb_screen_t *screen = readableRoot(connection, rectangle);
+    if (!screen)
+        return {};
+    const std::unique_ptr<xcb_shm_get_image_reply_t, FreeReply> reply(xcb_shm_get_image_reply(
+        connection,
+        xcb_shm_get_image(connection, screen->root, qint16(rectangle.x()), qint16(rectangle.y()),
+                          quint16(rectangle.width()), quint16(rectangle.height()), ~0u, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                          memory->segment(), 0),
+        nullptr));
+    if (!reply || reply->depth != 24 || qsizetype(reply->size) != bytesPerLine * rectangle.height())
+        return {};
+    makeOpaque(memory->data(), qsizetype(rectangle.width()) * rectangle.height());
+    SharedMemory *owned = memory.release();
+    return QImage(
+        owned->data(), rectangle.width(), rectangle.height(), bytesPerLine, QImage::Format_RGB32,
+        [](void *data) { delete static_cast<SharedMemory *>(data); }, owned);
+}
+
+QImage grab(const QRect &rectangle, SharedMemoryPointer memory)
+{
+    if (memory) {
+        QImage shared = grabShared(rectangle, std::move(memory));
+        if (!shared.isNull())
+            return shared;
+    }
+    return grabThroughConnection(rectangle);
 }
 
 } // namespace X11RootGrab

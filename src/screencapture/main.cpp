@@ -41,6 +41,7 @@
 #include <cstdio>
 #include <ctime>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -125,8 +126,12 @@ bool usesDesktopPortal()
     return !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
 }
 
-// Reads every screen from the X server, before any overlay covers it.
-std::optional<std::vector<Frame>> grabScreens()
+// Memory shared with the X server for each screen's read, set up ahead.
+using ScreenMemory = std::map<const QScreen *, X11RootGrab::SharedMemoryPointer>;
+
+// Reads every screen from the X server, before any overlay covers it, through
+// the memory set up for it where there is some.
+std::optional<std::vector<Frame>> grabScreens(ScreenMemory &memory)
 {
     std::vector<Frame> frames;
     for (QScreen *screen : QGuiApplication::screens()) {
@@ -134,7 +139,10 @@ std::optional<std::vector<Frame>> grabScreens()
         // root window; elsewhere Qt's grab knows the mapping.
         QPixmap frozen;
         if (screen->devicePixelRatio() == 1.0) {
-            QImage pixels = X11RootGrab::grab(screen->geometry());
+            const auto shared = memory.find(screen);
+            QImage pixels =
+                X11RootGrab::grab(screen->geometry(), shared != memory.end() ? std::move(shared->second)
+                                                                             : X11RootGrab::SharedMemoryPointer());
             if (!pixels.isNull())
                 frozen = QPixmap::fromImage(std::move(pixels), Qt::NoFormatConversion);
         }
@@ -196,34 +204,44 @@ public:
     // Where the selection is written.
     void setPath(const QString &path) { m_path = path; }
 
+    // Makes the overlays for the screens as they are now, their windows
+    // created but not mapped: showing them then only hands them their pixels
+    // and maps them. X11 only.
+    void prepare()
+    {
+        QList<QScreen *> screens = QGuiApplication::screens();
+        QList<DesktopLayout::Screen> places;
+        for (const QScreen *screen : screens)
+            places << DesktopLayout::Screen{screen->geometry(), screen->devicePixelRatio()};
+        make(screens, places);
+        for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays)
+            overlay->winId();
+    }
+
     void show(const std::vector<Frame> &frames)
     {
-        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        QList<QScreen *> screens;
         QList<DesktopLayout::Screen> places;
         for (const Frame &frame : frames) {
-            const DesktopLayout::Screen place{frame.screen->geometry(), frame.pixels.devicePixelRatio()};
-            places << place;
-            m_frames << DesktopLayout::Frame{place, frame.pixels.toImage()};
+            screens << frame.screen;
+            places << DesktopLayout::Screen{frame.screen->geometry(), frame.pixels.devicePixelRatio()};
         }
-        m_selection = std::make_unique<DesktopSelection>(places, !wayland);
-        QObject::connect(m_selection.get(), &DesktopSelection::cancelled, qApp, [] { QApplication::exit(1); });
-        QObject::connect(m_selection.get(), &DesktopSelection::selected, qApp,
-                         [this](const QRect &selection) { write(selection); });
+        // Overlays made ahead serve when the screens are still those they were made for.
+        if (!m_selection || m_selection->screens() != places || m_screens != screens)
+            make(screens, places);
+        m_frames.clear();
         for (qsizetype i = 0; i < qsizetype(frames.size()); ++i) {
-            m_overlays.push_back(std::make_unique<SelectionOverlay>(frames.at(size_t(i)).screen,
-                                                                    frames.at(size_t(i)).pixels, places.at(i),
-                                                                    *m_selection, m_frames));
+            m_frames << DesktopLayout::Frame{places.at(i), frames.at(size_t(i)).pixels.toImage()};
+            m_overlays.at(size_t(i))->setFrozen(frames.at(size_t(i)).pixels);
         }
+        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
         for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays) {
-            SelectionOverlay *source = overlay.get();
-            source->setWindowTitle(QStringLiteral("vellora-screencapture"));
-            QObject::connect(source, &SelectionOverlay::exposed, qApp, [this] { reportExposed(); });
             // A Wayland client cannot place its windows: full screen on its
             // output is the one way to cover it.
             if (wayland)
-                source->showFullScreen();
+                overlay->showFullScreen();
             else
-                source->show();
+                overlay->show();
         }
         // The overlay under the pointer takes the keyboard so Esc works at once.
         SelectionOverlay *focused = m_overlays.front().get();
@@ -279,11 +297,30 @@ private:
         }
     }
 
+    // One overlay for each screen, and the selection they share.
+    void make(const QList<QScreen *> &screens, const QList<DesktopLayout::Screen> &places)
+    {
+        m_overlays.clear();
+        m_screens = screens;
+        const bool wayland = QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+        m_selection = std::make_unique<DesktopSelection>(places, !wayland);
+        QObject::connect(m_selection.get(), &DesktopSelection::cancelled, qApp, [] { QApplication::exit(1); });
+        QObject::connect(m_selection.get(), &DesktopSelection::selected, qApp,
+                         [this](const QRect &selection) { write(selection); });
+        for (qsizetype i = 0; i < screens.size(); ++i) {
+            auto overlay = std::make_unique<SelectionOverlay>(screens.at(i), places.at(i), *m_selection, m_frames);
+            overlay->setWindowTitle(QStringLiteral("vellora-screencapture"));
+            QObject::connect(overlay.get(), &SelectionOverlay::exposed, qApp, [this] { reportExposed(); });
+            m_overlays.push_back(std::move(overlay));
+        }
+    }
+
     QString m_path;
     const QElapsedTimer &m_sinceStart;
     bool m_timing;
     bool m_announceWritten;
     bool m_reported = false;
+    QList<QScreen *> m_screens;
     QList<DesktopLayout::Frame> m_frames;
     std::unique_ptr<DesktopSelection> m_selection;
     std::vector<std::unique_ptr<SelectionOverlay>> m_overlays;
@@ -315,8 +352,12 @@ public:
         QApplication::style();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             X11RootGrab::grab(QRect(0, 0, 1, 1));
-            for (QScreen *screen : QGuiApplication::screens())
+            for (QScreen *screen : QGuiApplication::screens()) {
                 screen->grabWindow(0, 0, 0, 1, 1).toImage();
+                if (screen->devicePixelRatio() == 1.0)
+                    m_memory[screen] = X11RootGrab::shareMemory(screen->geometry().size());
+            }
+            m_overlays.prepare();
         }
     }
 
@@ -338,7 +379,7 @@ public:
             fail("could not create image");
             return false;
         }
-        const std::optional<std::vector<Frame>> frames = grabScreens();
+        const std::optional<std::vector<Frame>> frames = grabScreens(m_memory);
         if (!frames) {
             fail("could not create image");
             return false;
@@ -372,6 +413,7 @@ private:
     }
 
     QElapsedTimer &m_sinceStart;
+    ScreenMemory m_memory;
     Overlays m_overlays;
     std::unique_ptr<PortalScreenshot> m_screenshot;
     std::unique_ptr<PortalStartup> m_startup;

@@ -50,6 +50,9 @@ public:
             return false;
         }
         m_address = address;
+        // The pages are made now, while nobody waits: a read into untouched
+        // memory spends as long on making them as on the pixels.
+        std::memset(address, 0, size_t(m_bytes));
         m_segment = xcb_generate_id(m_connection);
         // A server on another machine, or one that may not see this user's
         // segment, refuses here.
@@ -175,6 +178,21 @@ SharedMemoryPointer shareMemory(const QSize &size)
     SharedMemoryPointer memory(new SharedMemory(connection, qsizetype(size.width()) * size.height() * 4));
     if (!memory->attach())
         return {};
+    // The server's side of the memory is made ready too: drawing from it into
+    // a pixmap of its own reads every page once. The pixmap goes at once.
+    const xcb_screen_t *screen = readableRoot(connection, QRect(QPoint(), size));
+    if (screen) {
+        const xcb_pixmap_t pixmap = xcb_generate_id(connection);
+        xcb_create_pixmap(connection, 24, pixmap, screen->root, quint16(size.width()), quint16(size.height()));
+        const xcb_gcontext_t context = xcb_generate_id(connection);
+        xcb_create_gc(connection, context, pixmap, 0, nullptr);
+        xcb_shm_put_image(connection, pixmap, context, quint16(size.width()), quint16(size.height()), 0, 0,
+                          quint16(size.width()), quint16(size.height()), 0, 0, 24, XCB_IMAGE_FORMAT_Z_PIXMAP, 0,
+                          memory->segment(), 0);
+        xcb_free_gc(connection, context);
+        xcb_free_pixmap(connection, pixmap);
+        xcb_flush(connection);
+    }
     return memory;
 }
 

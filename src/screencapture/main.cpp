@@ -29,10 +29,12 @@
 #include "X11RootGrab.h"
 
 #include <QApplication>
+#include <QBackingStore>
 #include <QCursor>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -214,8 +216,16 @@ public:
         for (const QScreen *screen : screens)
             places << DesktopLayout::Screen{screen->geometry(), screen->devicePixelRatio()};
         make(screens, places);
-        for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays)
+        for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays) {
             overlay->winId();
+            // The first paint would otherwise make the window's backing
+            // store, and spend most of its time on that memory's pages.
+            QBackingStore *store = overlay->backingStore();
+            if (!store)
+                continue;
+            store->resize(overlay->size());
+            QPainter(store->paintDevice()).fillRect(overlay->rect(), Qt::black);
+        }
     }
 
     void show(const std::vector<Frame> &frames)
@@ -238,10 +248,14 @@ public:
         for (const std::unique_ptr<SelectionOverlay> &overlay : m_overlays) {
             // A Wayland client cannot place its windows: full screen on its
             // output is the one way to cover it.
-            if (wayland)
+            if (wayland) {
                 overlay->showFullScreen();
-            else
-                overlay->show();
+                continue;
+            }
+            // A window made ahead lies below every window made since; mapping
+            // it does not raise it.
+            overlay->raise();
+            overlay->show();
         }
         // The overlay under the pointer takes the keyboard so Esc works at once.
         SelectionOverlay *focused = m_overlays.front().get();

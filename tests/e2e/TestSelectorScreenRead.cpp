@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QPainter>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -132,13 +134,32 @@ private slots:
         QProcess selector;
         selector.setProcessEnvironment(server.environment());
         const QString program = QDir(TestSupport::binaryDir()).filePath(QStringLiteral("bin/vellora-screencapture"));
+        // A window opened after the selector started, under the drag's start:
+        // the overlay must still cover it, or the drag never reaches the selector.
+        const QString part = m_dir.filePath(QStringLiteral("part.png"));
+        QVERIFY(m_desktop.copy(60, 180, 200, 120).save(part));
+        QProcess window;
+        window.setProcessEnvironment(server.environment());
+        const auto closeWindow = qScopeGuard([&window] {
+            window.kill();
+            window.waitForFinished(10000);
+        });
+        const auto openWindow = [&] {
+            window.start(QStringLiteral("display"), {"-geometry", "+60+180", "-title", "above", part});
+            return window.waitForStarted()
+                   && server.run(QStringLiteral("xdotool"), {"search", "--sync", "--onlyvisible", "--name", "^above$"});
+        };
         if (waiting) {
             selector.start(program, {QStringLiteral("--standby")});
             QVERIFY(selector.waitForStarted());
             QTest::qWait(1000);
+            QVERIFY(openWindow());
+            QTest::qWait(200);
             selector.write("go " + QFile::encodeName(output) + '\n');
             QVERIFY(selector.waitForBytesWritten(10000));
         } else {
+            QVERIFY(openWindow());
+            QTest::qWait(200);
             selector.start(program, {"-i", "-s", "-x", "-t", "png", output});
             QVERIFY(selector.waitForStarted());
         }
@@ -151,9 +172,15 @@ private slots:
         QVERIFY(server.run(QStringLiteral("xdotool"), {"mouseup", "1"}));
         QVERIFY(selector.waitForFinished(30000));
         QVERIFY2(selector.exitCode() == 0, selector.readAllStandardError().constData());
-        const QImage region = QImage(output).convertToFormat(QImage::Format_RGB32);
+        QImage region = QImage(output).convertToFormat(QImage::Format_RGB32);
         QCOMPARE(region.size(), QSize(1080, 456));
-        QCOMPARE(region, m_desktop.copy(101, 203, 1080, 456));
+        // Around the window (its frame and colours are the viewer's) the
+        // pixels are the desktop's.
+        QImage expected = m_desktop.copy(101, 203, 1080, 456);
+        const QRect windowPart(0, 0, 180, 120);
+        for (QImage *image : {&region, &expected})
+            QPainter(image).fillRect(windowPart, Qt::black);
+        QCOMPARE(region, expected);
     }
 };
 

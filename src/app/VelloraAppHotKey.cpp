@@ -4,6 +4,7 @@
 
 #include "CapturedShortcut.h"
 #include "GlobalHotKeys.h"
+#include "TimingMarks.h"
 #include "VelloraLocalization.h"
 #include "VelloraPreferences.h"
 
@@ -164,5 +165,6 @@ void VelloraApp::onHotKeyPressed(GlobalHotKeys::HotKeyId id)
     // Only the signature tells our hot key; the identifier is not compared.
     if (id.signature != HotKeySignature)
         return;
+    TimingMarks::mark("app.hotkey_handled");
     startCapture();
 }

@@ -387,6 +387,7 @@ void ScreenRegionCapture::startSelector(const std::shared_ptr<Pending> &pending)
     process->setProcessChannelMode(QProcess::ForwardedOutputChannel);
     watchSelector(pending, {}, {});
     process->start();
+    TimingMarks::mark("app.selector_started");
 }
 
 void ScreenRegionCapture::goWithWaitingSelector(const std::shared_ptr<Pending> &pending)
@@ -432,6 +433,7 @@ void ScreenRegionCapture::goWithWaitingSelector(const std::shared_ptr<Pending> &
     // empty pipe does not block, and the caller may not return to the loop soon.
     if (process->state() == QProcess::Running)
         process->waitForBytesWritten(WriteTimeoutMs);
+    TimingMarks::mark("app.go_written");
     silence->start(AnswerTimeoutMs);
 }
 

@@ -1,6 +1,7 @@
 #include "X11GlobalHotKeys.h"
 
 #include "KeyCodeTable.h"
+#include "TimingMarks.h"
 
 #include <QAbstractNativeEventFilter>
 #include <QByteArray>
@@ -201,6 +202,7 @@ public:
             registration.lastPress = key->time;
             registration.lastRelease.reset();
             if (!repeat) {
+                TimingMarks::mark("app.hotkey_event");
                 // The handler runs from the event loop, never inside the native event.
                 QMetaObject::invokeMethod(
                     q, [owner = q, id = registration.id] { emit owner->hotKeyPressed(id); }, Qt::QueuedConnection);

@@ -188,6 +188,8 @@ void reportStep(const QElapsedTimer &sinceStart, const char *step)
     static const bool timing = qEnvironmentVariableIsSet("VELLORA_SCREENCAPTURE_TIMING");
     if (timing)
         std::fprintf(stderr, "%s_seconds=%.3f\n", step, double(sinceStart.nsecsElapsed()) / 1e9);
+    if (TimingMarks::enabled())
+        TimingMarks::mark(QByteArray(QByteArrayLiteral("selector.") + step).constData());
 }
 
 // Shows one overlay per frame and ends the event loop with the outcome: 0 when
@@ -299,8 +301,11 @@ private:
     void reportExposed()
     {
         // How long a user waits for the overlay: reported for the benchmark only.
-        if (m_timing && !m_reported) {
-            m_reported = true;
+        if (m_reported)
+            return;
+        m_reported = true;
+        TimingMarks::mark("selector.overlay_exposed");
+        if (m_timing) {
             std::fprintf(stderr, "overlay_exposed_seconds=%.3f\n", double(m_sinceStart.nsecsElapsed()) / 1e9);
             // The wall-clock moment too, for a script that knows when it asked
             // but not when a waiting selector started.
@@ -469,6 +474,7 @@ private:
             }
             return;
         }
+        TimingMarks::mark("selector.go_read");
         const QByteArray line = m_received.left(end);
         m_notifier.setEnabled(false);
         if (!line.startsWith("go ") || line.size() <= 3) {

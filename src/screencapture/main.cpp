@@ -38,8 +38,10 @@
 #include <QPixmap>
 #include <QScreen>
 #include <QSocketNotifier>
+#include <QTimer>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <ctime>
 #include <functional>
@@ -50,7 +52,13 @@
 
 #include <unistd.h>
 
+using namespace std::chrono_literals;
+
 namespace {
+
+// How long a waiting selector waits before it sets up the rest ahead. The app
+// starts one as a capture ends; the next hot key seldom comes sooner.
+constexpr auto PrepareAheadDelay = 300ms;
 
 struct Options {
     QString path;
@@ -371,13 +379,26 @@ public:
         QApplication::style();
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             X11RootGrab::grab(QRect(0, 0, 1, 1));
-            for (QScreen *screen : QGuiApplication::screens()) {
+            for (QScreen *screen : QGuiApplication::screens())
                 screen->grabWindow(0, 0, 0, 1, 1).toImage();
-                if (screen->devicePixelRatio() == 1.0)
-                    m_memory[screen] = X11RootGrab::shareMemory(screen->geometry().size());
-            }
-            m_overlays.prepare();
         }
+    }
+
+    // What takes the rest off the key press, at the cost of about a tenth of
+    // a second now: the memory shared with the X server and the overlays'
+    // windows and backing stores, their pages touched. A go that comes while
+    // this runs waits for it, so it runs once the selector has waited a
+    // little: a capture right after the last one finds the selector ready
+    // all the same. X11 only.
+    void prepareAhead()
+    {
+        if (usesDesktopPortal() || QGuiApplication::platformName() != QLatin1String("xcb"))
+            return;
+        for (QScreen *screen : QGuiApplication::screens()) {
+            if (screen->devicePixelRatio() == 1.0)
+                m_memory[screen] = X11RootGrab::shareMemory(screen->geometry().size());
+        }
+        m_overlays.prepare();
     }
 
     // Reads the screen now and shows the overlays, which write the selection
@@ -522,13 +543,18 @@ int main(int argc, char **argv)
     Selection selection(sinceStart, options->standby);
     if (options->standby) {
         StandbyInput input;
-        input.onGo([&selection, &sinceStart](const QString &path) {
+        QTimer ahead;
+        ahead.setSingleShot(true);
+        QObject::connect(&ahead, &QTimer::timeout, &application, [&selection] { selection.prepareAhead(); });
+        input.onGo([&selection, &sinceStart, &ahead](const QString &path) {
             // The steps are timed from the word: that is when the user asked.
             sinceStart.restart();
+            ahead.stop();
             if (!selection.begin(path))
                 QApplication::exit(1);
         });
         selection.prepare();
+        ahead.start(PrepareAheadDelay);
         const int status = QApplication::exec();
         TimingMarks::mark("selector.exiting");
         return status;

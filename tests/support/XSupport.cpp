@@ -6,6 +6,8 @@
 #include <QProcess>
 #include <QTest>
 
+#include <algorithm>
+
 namespace XSupport {
 
 bool xdotool(const QStringList &arguments)
@@ -17,10 +19,20 @@ bool waitForWindow(const QString &title, int timeoutMs)
 {
     const QStringList arguments{QStringLiteral("search"), QStringLiteral("--sync"), QStringLiteral("--onlyvisible"),
                                 QStringLiteral("--name"), QLatin1Char('^') + title + QLatin1Char('$')};
-    return TestSupport::run(QStringLiteral("xdotool"), arguments, {}, QProcessEnvironment::systemEnvironment(),
-                            timeoutMs)
-               .exitCode
-           == 0;
+    // xdotool gives up at once when a window goes away while it looks through
+    // the windows (a menu closing as the capture starts): it looks again
+    // until the time is up.
+    const QDeadlineTimer deadline(timeoutMs);
+    do {
+        const int remaining = int(std::max<qint64>(1, deadline.remainingTime()));
+        if (TestSupport::run(QStringLiteral("xdotool"), arguments, {}, QProcessEnvironment::systemEnvironment(),
+                             remaining)
+                .exitCode
+            == 0)
+            return true;
+        QTest::qWait(100);
+    } while (!deadline.hasExpired());
+    return false;
 }
 
 bool drag(int fromX, int fromY, int toX, int toY)

@@ -96,10 +96,18 @@ private slots:
         const QRect rectangle = whole ? QGuiApplication::primaryScreen()->geometry() : m_place;
         const QPoint offset = m_place.topLeft() - rectangle.topLeft();
 
-        X11RootGrab::SharedMemoryPointer memory = X11RootGrab::shareMemory(rectangle.size());
-        QVERIFY2(memory, "the session's Xvfb shares memory (MIT-SHM)");
-        const QImage shared = X11RootGrab::grabShared(rectangle, std::move(memory));
-        const QImage plain = X11RootGrab::grab(rectangle);
+        // Other tests' windows share the screen and may change between the
+        // two reads: the pair is read again until it was taken of one screen.
+        QImage shared;
+        QImage plain;
+        for (int attempt = 0; attempt < 5 && (attempt == 0 || shared != plain); ++attempt) {
+            X11RootGrab::SharedMemoryPointer memory = X11RootGrab::shareMemory(rectangle.size());
+            QVERIFY2(memory, "the session's Xvfb shares memory (MIT-SHM)");
+            shared = X11RootGrab::grabShared(rectangle, std::move(memory));
+            plain = X11RootGrab::grab(rectangle);
+            if (shared != plain)
+                QTest::qWait(200);
+        }
         QCOMPARE(shared.size(), rectangle.size());
         QCOMPARE(plain.size(), rectangle.size());
         verifyPattern(shared, offset);
